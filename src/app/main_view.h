@@ -1,0 +1,35 @@
+// What the core needs of the windows. The core owns the data; the windows only
+// show it. Every call may come from any thread: the implementation carries it
+// to the GUI thread.
+#pragma once
+
+#include "http/text_ops.h"
+
+namespace velmo {
+
+// Controls whose caption the core sets at run time.
+enum class Caption {
+    标签_微信名称,
+    标签_我的性别,
+    标签_登录状态,
+    标签_僵尸粉数量,
+    标签_好友数量,
+    分组框_好友,
+    按钮_登录,
+};
+
+class MainView {
+public:
+    virtual ~MainView() = default;
+
+    virtual void setWindowCaption(const Text& caption) = 0;
+    virtual void setCaption(Caption control, const Text& caption) = 0;
+    // The head image of the profile panel; empty bytes clear it.
+    virtual void setHeadImage(const Bytes& picture) = 0;
+    // Part 0 shows the running time, part 1 progress and failures.
+    virtual void setStatusText(int part, const Text& text) = 0;
+    // GUI thread only: opens the update-log window and returns when it is closed.
+    virtual void showUpdateLogModal() = 0;
+};
+
+}  // namespace velmo

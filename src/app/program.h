@@ -1,0 +1,48 @@
+// The running program: its state, its workers and the commands of the
+// application shell. The windows call in here and show what it reports
+// through `MainView`.
+#pragma once
+
+#include <chrono>
+#include <stop_token>
+
+#include "app/main_view.h"
+#include "app/program_state.h"
+#include "app/worker.h"
+
+namespace velmo {
+
+// "运行时间：" then days, "天 " and h:m:s, numbers without leading zeros.
+Text runningTimeText(std::chrono::seconds elapsed);
+
+class Program {
+public:
+    Program(RunSettings settings, MainView& view);
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+    ~Program();
+
+    ProgramState& state() { return state_; }
+    // Requested when the program closes; long operations on the GUI thread observe it.
+    std::stop_token closingToken() const { return closing_.get_token(); }
+
+    // Runs once the main window exists.
+    void startUp();
+    // Clears the session, the log folders and the profile panel.
+    void resetSession();
+    // Menu "退出登录".
+    void logOut();
+    // Stops every worker; nothing runs on afterwards.
+    void shutdown();
+
+private:
+    void showUpdateLogOnce();
+    void showRunningTime(std::stop_token stop);
+
+    ProgramState state_;
+    MainView& view_;
+    std::stop_source closing_;
+    Worker runningClock_;
+};
+
+}  // namespace velmo

@@ -1,0 +1,105 @@
+#include "app/program_state.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "http/text_files.h"
+
+namespace velmo {
+namespace {
+
+// Secrets shorter than this are not masked: they would hit ordinary digits.
+constexpr std::size_t kShortestSecret = 4;
+
+std::string percentEncodedAt(std::string_view text) { return replaceAll(text, "@", "%40"); }
+
+}  // namespace
+
+ProgramState::ProgramState(RunSettings settings) : settings_(std::move(settings)) {}
+
+std::filesystem::path ProgramState::runPath(std::string_view name) const { return settings_.runDir / name; }
+
+SessionState ProgramState::session() const {
+    std::lock_guard lock(mutex_);
+    return session_;
+}
+
+int ProgramState::remarkSequence() const {
+    std::lock_guard lock(mutex_);
+    return remarkSequence_;
+}
+
+void ProgramState::setRemarkSequence(int value) {
+    std::lock_guard lock(mutex_);
+    remarkSequence_ = value;
+}
+
+bool ProgramState::screeningPaused() const {
+    std::lock_guard lock(mutex_);
+    return screeningPaused_;
+}
+
+void ProgramState::setScreeningPaused(bool paused) {
+    std::lock_guard lock(mutex_);
+    screeningPaused_ = paused;
+}
+
+bool ProgramState::groupMembersRead() const {
+    std::lock_guard lock(mutex_);
+    return groupMembersRead_;
+}
+
+void ProgramState::setGroupMembersRead(bool read) {
+    std::lock_guard lock(mutex_);
+    groupMembersRead_ = read;
+}
+
+std::chrono::system_clock::time_point ProgramState::startTime() const {
+    std::lock_guard lock(mutex_);
+    return startTime_;
+}
+
+void ProgramState::setStartTime(std::chrono::system_clock::time_point time) {
+    std::lock_guard lock(mutex_);
+    startTime_ = time;
+}
+
+bool ProgramState::traceEnabled() const {
+    std::lock_guard lock(mutex_);
+    return traceEnabled_;
+}
+
+void ProgramState::setTraceEnabled(bool enabled) {
+    std::lock_guard lock(mutex_);
+    traceEnabled_ = enabled;
+}
+
+void ProgramState::writeTrace(std::string_view name, std::string_view text) const {
+    if (!traceEnabled()) return;
+    const auto path = logDir() / (replaceAll(name, "\\", "/") + ".txt");
+    writeTextFile(path, maskSecrets(text), FileAccess::ownerOnly);
+}
+
+std::string ProgramState::maskSecrets(std::string_view text) const {
+    std::vector<std::string> secrets;
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto* value : {&session_.uin, &session_.sid, &session_.skey, &session_.passTicket}) {
+            secrets.push_back(*value);
+            secrets.push_back(percentEncodedAt(*value));
+        }
+    }
+    for (const auto item : splitText(cookieJar_.text(), ";")) {
+        const auto eq = item.find('=');
+        if (eq != std::string_view::npos) secrets.emplace_back(trimSpaces(item.substr(eq + 1)));
+    }
+    // Longest first, so a secret that contains another is masked whole.
+    std::sort(secrets.begin(), secrets.end(), [](const auto& a, const auto& b) { return a.size() > b.size(); });
+    std::string masked(text);
+    for (const auto& secret : secrets) {
+        if (secret.size() >= kShortestSecret) masked = replaceAll(masked, secret, "***");
+    }
+    return masked;
+}
+
+}  // namespace velmo

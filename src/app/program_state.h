@@ -1,0 +1,95 @@
+// The program state: every value that more than one thread reads. Values are
+// replaced whole under the state's lock; readers take snapshots.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+#include <stop_token>
+#include <string>
+#include <string_view>
+
+#include "app/run_settings.h"
+#include "http/cookie_jar.h"
+#include "http/text_ops.h"
+#include "http/web_client.h"
+
+namespace velmo {
+
+// What one login creates and a reset clears. The cookie jar belongs to it too
+// but lives in its own thread-safe object, `ProgramState::cookieJar()`.
+struct SessionState {
+    std::string loginUuid;
+    Text pollOutcome;
+    bool scanConfirmed = false;
+    Bytes qrImage;
+    std::string uin;
+    std::string sid;
+    std::string skey;
+    std::string passTicket;
+    std::string baseUrl;
+    std::string pushUrl;
+    Text selfUserName;
+    Text selfNickName;
+    Text selfSex;
+    Bytes selfHeadImage;
+    std::int64_t syncCounter = 0;
+    std::string syncKeyQuery;
+    std::string syncKeyList;
+    std::string syncKeyCount;
+    Text sessionReply;
+    int syncRound = 1;
+};
+
+class ProgramState {
+public:
+    static constexpr int kProgramVersion = 9012;
+    static constexpr int kResultColumn = 4;  // the friend list's "结果" column
+
+    explicit ProgramState(RunSettings settings);
+
+    const RunSettings& settings() const { return settings_; }
+    std::filesystem::path runPath(std::string_view name) const;  // a file or folder in the run directory
+    std::filesystem::path logDir() const { return runPath("log"); }
+    std::filesystem::path cookieFilePath() const { return runPath("log/cookie.txt"); }
+
+    SessionState session() const;
+    template <class Change>
+    void updateSession(Change&& change) {
+        std::lock_guard lock(mutex_);
+        change(session_);
+    }
+    CookieJar& cookieJar() { return cookieJar_; }
+    WebClient webClient(std::stop_token stop = {}) { return WebClient(cookieJar_, cookieFilePath(), std::move(stop)); }
+
+    int remarkSequence() const;
+    void setRemarkSequence(int value);
+    bool screeningPaused() const;
+    void setScreeningPaused(bool paused);
+    bool groupMembersRead() const;
+    void setGroupMembersRead(bool read);
+
+    std::chrono::system_clock::time_point startTime() const;
+    void setStartTime(std::chrono::system_clock::time_point time);
+
+    bool traceEnabled() const;
+    void setTraceEnabled(bool enabled);
+    // Replaces "log/<name>.txt" ("sync\..." names land in log/sync) when tracing is on.
+    void writeTrace(std::string_view name, std::string_view text) const;
+    // Session secrets in `text` replaced by "***", so no file holds them in the clear.
+    std::string maskSecrets(std::string_view text) const;
+
+private:
+    const RunSettings settings_;
+    mutable std::mutex mutex_;
+    SessionState session_;
+    CookieJar cookieJar_;
+    int remarkSequence_ = 1;
+    bool screeningPaused_ = false;
+    bool groupMembersRead_ = false;
+    bool traceEnabled_ = false;
+    std::chrono::system_clock::time_point startTime_;
+};
+
+}  // namespace velmo

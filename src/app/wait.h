@@ -1,0 +1,17 @@
+// The one delay routine of the program. On the GUI thread it runs a nested
+// event loop, so the windows keep working and commands can run meanwhile; on a
+// worker it is a plain sleep. A stop ends it at once on either.
+#pragma once
+
+#include <stop_token>
+
+namespace velmo {
+
+// Multiplies every wait and pacing delay (VELMO_TIME_SCALE); tests and the demo shrink them.
+void setTimeScale(double scale);
+double timeScale();
+
+// Returns true when the (scaled) time has passed, false when stopped first.
+bool waitWithEvents(int milliseconds, std::stop_token stop = {});
+
+}  // namespace velmo

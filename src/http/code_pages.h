@@ -1,0 +1,27 @@
+// Conversions between the service's UTF-8 and the program's code page.
+// "GB2312" and "GBK" are handled as GB18030, their superset, so no character
+// of a friend's name is lost to a narrower table.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "http/text_ops.h"
+
+namespace velmo {
+
+// Converts between two named encodings ("UTF-8", "GB18030", "GB2312", "GBK").
+// Input bytes that are not valid in `fromName` are skipped; an unknown name gives "".
+Bytes convertEncoding(std::string_view bytes, std::string_view fromName, std::string_view toName);
+
+// UTF-8 to GB18030 the way the platform converter does it: invalid input
+// becomes U+FFFD instead of vanishing.
+Text utf8ToGbk(std::string_view text);
+std::string gbkToUtf8(std::string_view text);
+Text utf8ToGb2312(std::string_view bytes);
+
+// For the program's own literals, which the source holds in UTF-8.
+Text fromUtf8(std::string_view utf8);
+std::string toUtf8(std::string_view text);
+
+}  // namespace velmo

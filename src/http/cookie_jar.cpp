@@ -1,0 +1,42 @@
+#include "http/cookie_jar.h"
+
+#include "http/cookies.h"
+#include "http/text_files.h"
+#include "http/text_ops.h"
+
+namespace velmo {
+
+std::string CookieJar::text() const {
+    std::lock_guard lock(mutex_);
+    return text_;
+}
+
+void CookieJar::replace(std::string text) {
+    std::lock_guard lock(mutex_);
+    text_ = std::move(text);
+}
+
+std::string CookieJar::merge(std::string received) {
+    std::lock_guard lock(mutex_);
+    return mergeCookies(text_, received);
+}
+
+void CookieJar::saveMaskedCopy(const std::filesystem::path& path) const {
+    std::lock_guard lock(mutex_);
+    writeTextFile(path, maskCookieValues(text_), FileAccess::ownerOnly);
+}
+
+std::string maskCookieValues(std::string_view cookieText) {
+    std::string masked;
+    const auto items = splitText(cookieText, ";");
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const auto item = items[i];
+        const auto eq = item.find('=');
+        masked.append(item.substr(0, eq));
+        if (eq != std::string_view::npos) masked.append("=***");
+        if (i + 1 < items.size()) masked.append(";");
+    }
+    return masked;
+}
+
+}  // namespace velmo

@@ -1,0 +1,220 @@
+#include "http/request_engine.h"
+
+#include <curl/curl.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+
+#include "http/cookie_jar.h"
+#include "http/cookies.h"
+#include "http/request_headers.h"
+#include "http/url.h"
+
+namespace velmo {
+namespace {
+
+constexpr std::size_t kHeaderBufferSize = 5000;  // the original client's header buffer, terminator included
+
+void ensureCurlInitialised() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// The transport's own cookie store, one for the whole process, for requests
+// whose cookies the program does not manage.
+class ProcessCookieStore {
+public:
+    ProcessCookieStore() : share_(curl_share_init()) {
+        curl_share_setopt(share_, CURLSHOPT_LOCKFUNC, &ProcessCookieStore::lock);
+        curl_share_setopt(share_, CURLSHOPT_UNLOCKFUNC, &ProcessCookieStore::unlock);
+        curl_share_setopt(share_, CURLSHOPT_USERDATA, this);
+        curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+    }
+    ProcessCookieStore(const ProcessCookieStore&) = delete;
+    ProcessCookieStore& operator=(const ProcessCookieStore&) = delete;
+    ~ProcessCookieStore() { curl_share_cleanup(share_); }
+    CURLSH* handle() const { return share_; }
+
+private:
+    static void lock(CURL*, curl_lock_data, curl_lock_access, void* self) {
+        static_cast<ProcessCookieStore*>(self)->mutex_.lock();
+    }
+    static void unlock(CURL*, curl_lock_data, void* self) { static_cast<ProcessCookieStore*>(self)->mutex_.unlock(); }
+
+    CURLSH* share_;
+    std::mutex mutex_;
+};
+
+ProcessCookieStore& processCookieStore() {
+    static ProcessCookieStore store;
+    return store;
+}
+
+struct SlistDeleter {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+using Slist = std::unique_ptr<curl_slist, SlistDeleter>;
+
+void append(Slist& list, const std::string& line) { list.reset(curl_slist_append(list.release(), line.c_str())); }
+
+// curl drops a header given as "Name:" with no value; "Name;" sends it empty.
+Slist headerList(const std::string& block) {
+    Slist list;
+    for (const auto line : splitText(block, "\r\n")) {
+        if (line.empty()) continue;
+        const std::string_view trimmed = trimSpaces(line);
+        if (!trimmed.empty() && trimmed.back() == ':') {
+            append(list, std::string(trimmed.substr(0, trimmed.size() - 1)) + ";");
+        } else {
+            append(list, std::string(line));
+        }
+    }
+    append(list, "Expect:");  // the imitated client never sends Expect: 100-continue
+    return list;
+}
+
+Slist connectToList() {
+    Slist list;
+    if (const char* setting = std::getenv("VELMO_CONNECT_TO")) {
+        for (const auto entry : splitText(setting, ",")) {
+            if (!trimSpaces(entry).empty()) append(list, std::string(trimSpaces(entry)));
+        }
+    }
+    return list;
+}
+
+// Adds the CA bundle named by VELMO_CA_FILE to the system's trust store.
+CURLcode addExtraCertificates(CURL*, void* sslContext, void*) {
+    const char* caFile = std::getenv("VELMO_CA_FILE");
+    if (caFile != nullptr && *caFile != '\0') {
+        X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslContext));
+        X509_STORE_load_file(store, caFile);
+    }
+    return CURLE_OK;
+}
+
+struct Transfer {
+    Bytes body;
+    std::string headers;
+};
+
+std::size_t onBody(char* data, std::size_t size, std::size_t count, void* transfer) {
+    static_cast<Transfer*>(transfer)->body.append(data, size * count);
+    return size * count;
+}
+
+// Keeps only the last reply's block: each status line starts it afresh.
+std::size_t onHeaderLine(char* data, std::size_t size, std::size_t count, void* transfer) {
+    auto& headers = static_cast<Transfer*>(transfer)->headers;
+    const std::string_view line(data, size * count);
+    if (line.starts_with("HTTP/")) headers.clear();
+    if (line != "\r\n" && line != "\n") headers.append(line);
+    return size * count;
+}
+
+// Runs the transfer on its own multi handle so that a stop can wake the wait at once.
+bool perform(CURL* easy, const std::stop_token& stop) {
+    CURLM* multi = curl_multi_init();
+    curl_multi_add_handle(multi, easy);
+    bool completed = false;
+    {
+        std::stop_callback wake(stop, [multi] { curl_multi_wakeup(multi); });
+        int running = 1;
+        while (!stop.stop_requested()) {
+            if (curl_multi_perform(multi, &running) != CURLM_OK) break;
+            if (running == 0) {
+                int queued = 0;
+                const CURLMsg* message = curl_multi_info_read(multi, &queued);
+                completed = message != nullptr && message->msg == CURLMSG_DONE && message->data.result == CURLE_OK;
+                break;
+            }
+            curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+        }
+    }
+    curl_multi_remove_handle(multi, easy);
+    curl_multi_cleanup(multi);
+    return completed;
+}
+
+}  // namespace
+
+HttpMethod httpMethodFromNumber(int method) {
+    return method == 1 ? HttpMethod::post : method == 2 ? HttpMethod::head : HttpMethod::get;
+}
+
+HttpReply HttpRequestEngine(const HttpRequest& request, std::stop_token stop) {
+    if (stop.stop_requested()) return {};
+    ensureCurlInitialised();
+    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> easy(curl_easy_init(), &curl_easy_cleanup);
+    if (!easy) return {};
+    CURL* curl = easy.get();
+
+    const bool secure = startsWithNoCase(request.url, "https://");
+    const std::string target = std::string(secure ? "https://" : "http://") + urlHost(request.url) + ":" +
+                               std::to_string(urlPort(request.url)) + urlPath(request.url);
+    curl_easy_setopt(curl, CURLOPT_URL, target.c_str());
+    curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, request.noRedirect ? 0L : 1L);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
+    // A connection that stays silent for two minutes is dead; long polls answer well within that.
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 120L);
+    curl_easy_setopt(curl, CURLOPT_PROXY, request.proxy.c_str());  // "" means direct
+    curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, &addExtraCertificates);
+
+    const std::string agent = userAgentFor(request.extraHeaders);
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, agent.c_str());
+
+    const std::string cookieText = request.cookies != nullptr ? request.cookies->text() : std::string();
+    const Slist headers = headerList(buildHeaderBlock(request.extraHeaders, request.url, cookieText));
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
+    const Slist connectTo = connectToList();
+    curl_easy_setopt(curl, CURLOPT_CONNECT_TO, connectTo.get());
+
+    if (request.cookies == nullptr) {
+        curl_easy_setopt(curl, CURLOPT_SHARE, processCookieStore().handle());
+        curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");
+    }
+
+    const Bytes& body = request.bodyBytes.empty() ? request.bodyText : request.bodyBytes;
+    switch (request.method) {
+        case HttpMethod::get:
+            curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+            break;
+        case HttpMethod::post:
+            curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+            curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
+            break;
+        case HttpMethod::head:
+            curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+            break;
+    }
+
+    Transfer transfer;
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &onBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &onHeaderLine);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
+
+    const bool completed = perform(curl, stop);
+    if (stop.stop_requested()) return {};
+
+    HttpReply reply;
+    if (completed) {
+        reply.body = std::move(transfer.body);
+        if (transfer.headers.size() < kHeaderBufferSize) reply.rawHeaders = std::move(transfer.headers);
+    }
+    reply.receivedCookies = collectSetCookies(reply.rawHeaders);
+    if (request.cookies != nullptr) reply.receivedCookies = request.cookies->merge(reply.receivedCookies);
+    return reply;
+}
+
+}  // namespace velmo

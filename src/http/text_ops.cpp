@@ -1,0 +1,70 @@
+#include "http/text_ops.h"
+
+#include <algorithm>
+
+namespace velmo {
+namespace {
+
+char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+}  // namespace
+
+Text textFromBytes(std::string_view bytes) { return Text(bytes.substr(0, bytes.find('\0'))); }
+
+Text textBetween(std::string_view text, std::string_view left, std::string_view right) {
+    const auto start = text.find(left);
+    if (start == std::string_view::npos) return {};
+    const auto from = start + left.size();
+    const auto end = text.find(right, from);
+    if (end == std::string_view::npos) return {};
+    return Text(text.substr(from, end - from));
+}
+
+std::string toLowerAscii(std::string_view text) {
+    std::string lower(text);
+    std::transform(lower.begin(), lower.end(), lower.begin(), lowerAscii);
+    return lower;
+}
+
+bool startsWithNoCase(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() && toLowerAscii(text.substr(0, prefix.size())) == toLowerAscii(prefix);
+}
+
+std::size_t findNoCase(std::string_view text, std::string_view needle, std::size_t from) {
+    const auto it = std::search(text.begin() + static_cast<std::ptrdiff_t>(std::min(from, text.size())), text.end(),
+                                needle.begin(), needle.end(),
+                                [](char a, char b) { return lowerAscii(a) == lowerAscii(b); });
+    return it == text.end() && !needle.empty() ? std::string_view::npos
+                                               : static_cast<std::size_t>(it - text.begin());
+}
+
+std::string_view trimSpaces(std::string_view text) {
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+std::string replaceAll(std::string_view text, std::string_view from, std::string_view to) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t pos = 0;
+    for (auto hit = text.find(from); !from.empty() && hit != std::string_view::npos; hit = text.find(from, pos)) {
+        out.append(text.substr(pos, hit - pos)).append(to);
+        pos = hit + from.size();
+    }
+    out.append(text.substr(pos));
+    return out;
+}
+
+std::vector<std::string_view> splitText(std::string_view text, std::string_view separator) {
+    std::vector<std::string_view> pieces;
+    std::size_t pos = 0;
+    for (auto hit = text.find(separator); hit != std::string_view::npos; hit = text.find(separator, pos)) {
+        pieces.push_back(text.substr(pos, hit - pos));
+        pos = hit + separator.size();
+    }
+    pieces.push_back(text.substr(pos));
+    return pieces;
+}
+
+}  // namespace velmo

@@ -1,0 +1,31 @@
+// Byte-string helpers shared by the transport and the protocol code. Texts are
+// GB18030 byte strings; only ASCII letters change case, so the trail bytes of
+// Chinese characters are never touched.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velmo {
+
+// A text in the program's code page (GB18030), without zero bytes.
+using Text = std::string;
+// Any bytes with an explicit length: reply bodies, pictures.
+using Bytes = std::string;
+
+// Reply bytes taken as text end at the first zero byte.
+Text textFromBytes(std::string_view bytes);
+
+// The text strictly between the first `left` and the next `right` after it; "" when either is missing.
+Text textBetween(std::string_view text, std::string_view left, std::string_view right);
+
+std::string toLowerAscii(std::string_view text);
+bool startsWithNoCase(std::string_view text, std::string_view prefix);
+std::size_t findNoCase(std::string_view text, std::string_view needle, std::size_t from = 0);
+std::string_view trimSpaces(std::string_view text);
+std::string replaceAll(std::string_view text, std::string_view from, std::string_view to);
+// Splits at every `separator`; an empty text gives one empty piece.
+std::vector<std::string_view> splitText(std::string_view text, std::string_view separator);
+
+}  // namespace velmo

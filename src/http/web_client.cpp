@@ -1,0 +1,30 @@
+#include "http/web_client.h"
+
+#include "http/code_pages.h"
+#include "http/cookie_jar.h"
+#include "http/request_engine.h"
+
+namespace velmo {
+
+WebClient::WebClient(CookieJar& jar, std::filesystem::path cookieFile, std::stop_token stop)
+    : jar_(jar), cookieFile_(std::move(cookieFile)), stop_(std::move(stop)) {}
+
+Text WebClient::httpGetText(const std::string& url) const {
+    const HttpReply reply = HttpRequestEngine({.url = url, .method = HttpMethod::get, .cookies = &jar_}, stop_);
+    const Text raw = textFromBytes(reply.body);
+    Text text = textFromBytes(convertEncoding(raw, "UTF-8", "GB18030"));
+    // A reply the strict conversion cannot make sense of gets the platform's lenient one.
+    if (text.size() < 10) text = utf8ToGbk(raw);
+    if (text.size() > 10) jar_.saveMaskedCopy(cookieFile_);
+    return text;
+}
+
+Text WebClient::httpPostText(const std::string& url, const std::string& body) const {
+    const HttpReply reply =
+        HttpRequestEngine({.url = url, .method = HttpMethod::post, .bodyText = body, .cookies = &jar_}, stop_);
+    Text text = textFromBytes(convertEncoding(textFromBytes(reply.body), "UTF-8", "GB18030"));
+    jar_.saveMaskedCopy(cookieFile_);
+    return text;
+}
+
+}  // namespace velmo

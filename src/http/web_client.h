@@ -1,0 +1,34 @@
+// The text endpoints of the web protocol: requests that carry the session's
+// cookie jar and come back as text in the program's code page.
+#pragma once
+
+#include <filesystem>
+#include <stop_token>
+#include <string>
+
+#include "http/text_ops.h"
+
+namespace velmo {
+
+class CookieJar;
+
+class WebClient {
+public:
+    // `cookieFile` receives a masked copy of the jar after requests; `stop` abandons them.
+    WebClient(CookieJar& jar, std::filesystem::path cookieFile, std::stop_token stop = {});
+
+    // GET with the jar; the UTF-8 reply as GB18030 text.
+    Text httpGetText(const std::string& url) const;
+    // POST of `body` exactly as given, with the jar; the UTF-8 reply as GB18030 text.
+    Text httpPostText(const std::string& url, const std::string& body) const;
+
+    CookieJar& jar() const { return jar_; }
+    const std::stop_token& stopToken() const { return stop_; }
+
+private:
+    CookieJar& jar_;
+    std::filesystem::path cookieFile_;
+    std::stop_token stop_;
+};
+
+}  // namespace velmo

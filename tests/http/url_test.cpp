@@ -1,0 +1,62 @@
+#include "http/url.h"
+
+#include <gtest/gtest.h>
+
+#include "http/text_ops.h"
+
+namespace velmo {
+namespace {
+
+struct UrlCase {
+    const char* url;
+    const char* host;
+    const char* hostWithPort;
+    int port;
+    const char* path;
+};
+
+class UrlSplitting : public ::testing::TestWithParam<UrlCase> {};
+
+TEST_P(UrlSplitting, GivesHostPortAndPath) {
+    const auto& c = GetParam();
+    EXPECT_EQ(urlHost(c.url, false), c.host);
+    EXPECT_EQ(urlHost(c.url, true), c.hostWithPort);
+    EXPECT_EQ(urlPort(c.url), c.port);
+    EXPECT_EQ(urlPath(c.url), c.path);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UrlSplitting,
+    ::testing::Values(
+        UrlCase{"https://wx.qq.com/cgi-bin/mmwebwx-bin/webwxinit?r=1&lang=zh_CN", "wx.qq.com", "wx.qq.com", 443,
+                "/cgi-bin/mmwebwx-bin/webwxinit?r=1&lang=zh_CN"},
+        UrlCase{"HTTPS://WX2.QQ.com/Cgi-Bin/Path?Q=A", "wx2.qq.com", "wx2.qq.com", 443, "/Cgi-Bin/Path?Q=A"},
+        UrlCase{"http://login.weixin.qq.com/qrcode/abc?t=webwx", "login.weixin.qq.com", "login.weixin.qq.com", 80,
+                "/qrcode/abc?t=webwx"},
+        UrlCase{"login.weixin.qq.com/qrcode/abc", "login.weixin.qq.com", "login.weixin.qq.com", 80, "/qrcode/abc"},
+        UrlCase{"https://host.test:8443/a", "host.test", "host.test:8443", 8443, "/a"},
+        UrlCase{"http://host.test:81/", "host.test", "host.test:81", 81, "/"},
+        UrlCase{"https://host.test", "host.test", "host.test", 443, "/"},
+        UrlCase{"host.test", "host.test", "host.test", 80, "/"}));
+
+TEST(TextBetween, TakesTheTextStrictlyBetweenFirstLeftAndNextRight) {
+    struct Case {
+        const char* text;
+        const char* left;
+        const char* right;
+        const char* expected;
+    };
+    for (const auto& c : {Case{"a[b]c[d]", "[", "]", "b"}, Case{"a[]b", "[", "]", ""}, Case{"no left", "[", "]", ""},
+                          Case{"a[b", "[", "]", ""}, Case{"]a[b]", "[", "]", "b"},
+                          Case{"xx", "x", "x", ""}, Case{"x", "x", "x", ""}}) {
+        EXPECT_EQ(textBetween(c.text, c.left, c.right), c.expected) << c.text;
+    }
+}
+
+TEST(TextFromBytes, EndsAtTheFirstZeroByte) {
+    EXPECT_EQ(textFromBytes(std::string("abc\0def", 7)), "abc");
+    EXPECT_EQ(textFromBytes("abc"), "abc");
+}
+
+}  // namespace
+}  // namespace velmo
