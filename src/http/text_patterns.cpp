@@ -1,0 +1,44 @@
+#include "http/text_patterns.h"
+
+#include <re2/re2.h>
+
+namespace velmo {
+namespace {
+
+RE2::Options byteOptions() {
+    RE2::Options options;
+    options.set_encoding(RE2::Options::EncodingLatin1);
+    options.set_log_errors(false);
+    return options;
+}
+
+}  // namespace
+
+TextPattern::TextPattern(std::string_view pattern)
+    : regex_(std::make_unique<re2::RE2>("(" + std::string(pattern) + ")", byteOptions())) {}
+
+TextPattern::TextPattern(TextPattern&&) noexcept = default;
+TextPattern::~TextPattern() = default;
+
+std::string TextPattern::firstMatch(std::string_view text) const {
+    re2::StringPiece match;
+    return RE2::PartialMatch(re2::StringPiece(text.data(), text.size()), *regex_, &match) ? std::string(match)
+                                                                                        : std::string();
+}
+
+std::vector<std::string> TextPattern::allMatches(std::string_view text) const {
+    std::vector<std::string> matches;
+    re2::StringPiece rest(text.data(), text.size());
+    re2::StringPiece match;
+    while (RE2::FindAndConsume(&rest, *regex_, &match)) {
+        if (match.empty()) {  // an empty match must still move on
+            if (rest.empty()) break;
+            rest.remove_prefix(1);
+            continue;
+        }
+        matches.emplace_back(match);
+    }
+    return matches;
+}
+
+}  // namespace velmo

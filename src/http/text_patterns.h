@@ -1,0 +1,33 @@
+// Regular expressions over texts in the program's code page. Bytes are matched
+// as Latin-1, so a multi-byte character is never split oddly, and matching runs
+// in linear time without recursion, however long the reply. "." does not match
+// a line break.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace re2 {
+class RE2;
+}
+
+namespace velmo {
+
+class TextPattern {
+public:
+    explicit TextPattern(std::string_view pattern);
+    TextPattern(TextPattern&&) noexcept;
+    ~TextPattern();
+
+    // The first (leftmost, greedy) match, or "".
+    std::string firstMatch(std::string_view text) const;
+    // Every non-overlapping match, left to right.
+    std::vector<std::string> allMatches(std::string_view text) const;
+
+private:
+    std::unique_ptr<re2::RE2> regex_;
+};
+
+}  // namespace velmo
