@@ -1,0 +1,15 @@
+#include "session/emoji_markup.h"
+
+#include "http/text_ops.h"
+#include "http/text_patterns.h"
+
+namespace velmo {
+
+std::string& replaceEmojiMarkup(std::string& text) {
+    // <span class=\"emoji emoji1f604\"></span>, the closing slash possibly escaped.
+    static const TextPattern emoji(R"(<span class=\\"emoji emoji.{3,6}\\"><.{0,2}span>)");
+    for (const auto& match : emoji.allMatches(text)) text = replaceAll(text, match, "*");
+    return text;
+}
+
+}  // namespace velmo
