@@ -1,0 +1,35 @@
+// Session initialisation: webwxinit, the own profile in the profile panel,
+// and the SyncKey in the three forms the later requests need.
+#pragma once
+
+#include <string>
+
+#include "http/text_ops.h"
+
+namespace velmo {
+
+class JsonReader;
+class MainView;
+class ProgramState;
+class WebClient;
+
+struct SyncKeyForms {
+    std::string query;  // "1_100%7C2_200"
+    std::string list;   // {"Key": 1,"Val": 100},{"Key": 2,"Val": 200}
+    std::string count;  // "2"
+};
+
+// POSTs webwxinit and keeps the reply as the session reply.
+void initSession(ProgramState& state, const WebClient& web);
+// Reads nickname, user name and sex from the session reply, fetches the head
+// image and fills the profile panel.
+void readSelfProfile(ProgramState& state, const WebClient& web, MainView& view);
+// Replaces the SyncKey forms from the session reply.
+void readSyncKey(ProgramState& state);
+
+SyncKeyForms syncKeyForms(const JsonReader& reply);
+// "男" for 1, "女" for 2, "未知" otherwise.
+Text sexText(std::string_view sexCode);
+std::string removeQuotes(std::string_view text);
+
+}  // namespace velmo
