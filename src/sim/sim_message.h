@@ -1,0 +1,68 @@
+// What the simulated service receives and sends, kept byte-exact so tests can
+// assert the client's request line and header lines as they went over the wire.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace velmo {
+
+using SimHeaders = std::vector<std::pair<std::string, std::string>>;
+
+struct SimRequest {
+    bool tls = false;
+    std::string method;
+    std::string target;   // as in the request line
+    std::string path;     // target before '?'
+    std::string query;    // target after '?', without it
+    std::string version;  // "HTTP/1.1"
+    std::string host;     // Host header without port, lower-case
+    std::string requestLine;  // without its CRLF
+    // The header lines exactly as received, joined by CRLF, without the
+    // request line and without the final blank line.
+    std::string headerBlock;
+    SimHeaders headers;  // in order; names as received, values trimmed of spaces and tabs
+    std::string body;
+
+    // The first header of that name (any case), trimmed; "" when absent.
+    std::string header(std::string_view name) const;
+    bool hasHeader(std::string_view name) const;
+    // The first query parameter of that name, percent-decoded ('+' stays '+').
+    std::optional<std::string> queryValue(std::string_view name) const;
+};
+
+enum class Fault {
+    none,
+    closeWithoutReply,  // read the request, then close without sending a byte
+    dropMidBody,        // send the head and half the body, then close
+};
+
+struct SimResponse {
+    int status = 200;
+    std::string reason;  // empty: the usual phrase for the status
+    SimHeaders headers;  // written exactly in this order and case
+    std::string body;
+    std::chrono::milliseconds delayBeforeReply{0};  // waited before writing anything; cut short by stop
+    Fault fault = Fault::none;
+    bool addContentLength = true;
+};
+
+SimResponse simTextResponse(int status, std::string body);
+
+std::string_view defaultReason(int status);
+
+// Status line, the handler's header lines, the Content-Length and Connection
+// lines the server adds, and the blank line: each ended by CRLF, exactly as
+// the server writes them before the body (also for HEAD).
+std::string responseHead(const SimResponse& response);
+
+// Splits a request head (without the blank line that ends it) into a request
+// without a body. nullopt when the request line is not "METHOD TARGET
+// HTTP/x.y" or a header line has no name.
+std::optional<SimRequest> parseRequestHead(std::string_view head);
+
+}  // namespace velmo

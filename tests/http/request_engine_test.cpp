@@ -1,0 +1,243 @@
+#include "http/request_engine.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "http/code_pages.h"
+#include "http/cookie_jar.h"
+#include "http/text_files.h"
+#include "http/web_client.h"
+#include "sim/engine_test_routes.h"
+#include "support/sim_environment.h"
+
+namespace velmo {
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string kBase = "https://engine.velmo.test";
+// Reaches the simulated service, but its certificate does not name this host.
+const std::string kUnlistedHost = "unlisted.example.org";
+
+class RequestEngine : public ::testing::Test {
+protected:
+    RequestEngine() : sim_({std::string(engineTestHost), kUnlistedHost}) { sim_.server().setHandler(engineTestRoute); }
+
+    SimRequest lastRequest() {
+        const auto requests = sim_.server().requests();
+        return requests.empty() ? SimRequest{} : requests.back();
+    }
+
+    test::SimEnvironment sim_;
+};
+
+TEST_F(RequestEngine, SendsTheWebPagesHeaderBlockByteForByte) {
+    CookieJar jar;
+    jar.replace("a=1;b=2;");
+    const HttpReply reply = HttpRequestEngine({.url = kBase + "/echo?x=1&Y=2", .cookies = &jar});
+    EXPECT_EQ(reply.body, "GET\n");
+    const SimRequest sent = lastRequest();
+    EXPECT_TRUE(sent.tls);
+    EXPECT_EQ(sent.requestLine, "GET /echo?x=1&Y=2 HTTP/1.1");
+    EXPECT_EQ(sent.headerBlock,
+              "Host: engine.velmo.test\r\n"
+              "User-Agent: Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)\r\n"
+              "Accept: */*\r\n"
+              "Referer: https://engine.velmo.test/echo?x=1&Y=2\r\n"
+              "Accept-Language: zh-cn\r\n"
+              "Content-Type: application/x-www-form-urlencoded\r\n"
+              "Cookie: a=1;b=2;");
+}
+
+TEST_F(RequestEngine, SendsABodyOnlyWithPost) {
+    struct Case {
+        const char* what;
+        int method;
+        std::string body;
+        const char* sentMethod;
+        const char* sentBody;
+        const char* contentLength;
+    };
+    for (const auto& c : {
+             Case{"GET ignores the body", 0, "ignored", "GET", "", ""},
+             Case{"a number above 2 is GET", 5, "ignored", "GET", "", ""},
+             Case{"a negative number is GET", -1, "", "GET", "", ""},
+             Case{"POST sends it", 1, "{\"a\":1}", "POST", "{\"a\":1}", "7"},
+             Case{"POST of nothing sends an empty body", 1, "", "POST", "", "0"},
+             Case{"HEAD sends and reads none", 2, "ignored", "HEAD", "", ""},
+         }) {
+        const HttpReply reply =
+            HttpRequestEngine({.url = kBase + "/echo", .method = httpMethodFromNumber(c.method), .bodyText = c.body});
+        const SimRequest sent = lastRequest();
+        EXPECT_EQ(sent.method, c.sentMethod) << c.what;
+        EXPECT_EQ(sent.body, c.sentBody) << c.what;
+        EXPECT_EQ(sent.header("Content-Length"), c.contentLength) << c.what;
+        EXPECT_EQ(sent.header("Content-Type"), "application/x-www-form-urlencoded") << c.what;
+        EXPECT_FALSE(sent.hasHeader("Expect")) << c.what;
+        EXPECT_EQ(reply.body, c.method == 2 ? "" : std::string(c.sentMethod) + "\n" + c.sentBody) << c.what;
+    }
+}
+
+TEST_F(RequestEngine, BodyBytesWinOverBodyTextAndKeepZeroBytes) {
+    const std::string bytes("a\0b", 3);
+    HttpRequestEngine({.url = kBase + "/echo", .method = HttpMethod::post, .bodyText = "text", .bodyBytes = bytes});
+    EXPECT_EQ(lastRequest().body, bytes);
+}
+
+TEST_F(RequestEngine, ExtraHeadersAndTheirUserAgentGoOut) {
+    HttpRequestEngine({.url = kBase + "/echo", .extraHeaders = "User-Agent: Agent/2\r\nAccept: text/plain\r\nX-Empty:"});
+    const SimRequest sent = lastRequest();
+    EXPECT_EQ(sent.header("User-Agent"), "Agent/2");
+    EXPECT_EQ(sent.header("Accept"), "text/plain");
+    EXPECT_TRUE(sent.hasHeader("X-Empty"));
+}
+
+TEST_F(RequestEngine, MergesReceivedCookiesIntoASuppliedJar) {
+    CookieJar jar;
+    jar.replace("x=0; wxsid=old;");
+    const HttpReply reply = HttpRequestEngine({.url = kBase + "/set-cookies", .cookies = &jar});
+    EXPECT_EQ(jar.text(), "x=0;wxsid=abc123;wxuin=1234567890;webwx_data_ticket=gSdA8=xyz;");
+    EXPECT_EQ(reply.receivedCookies, jar.text());
+    EXPECT_NE(reply.rawHeaders.find("\r\nSet-Cookie: webwx_data_ticket"), std::string::npos);
+
+    HttpRequestEngine({.url = kBase + "/delete-cookie", .cookies = &jar});
+    EXPECT_EQ(jar.text(), "x=0;wxuin=1234567890;webwx_data_ticket=gSdA8=xyz;");
+}
+
+TEST_F(RequestEngine, AnEmptySuppliedJarSendsNoCookieLineAndReceivesInJarForm) {
+    CookieJar jar;
+    HttpRequestEngine({.url = kBase + "/set-cookies", .cookies = &jar});
+    EXPECT_FALSE(lastRequest().hasHeader("Cookie"));
+    EXPECT_EQ(jar.text(), "wxuin=1234567890;webwx_data_ticket=gSdA8=xyz;wxsid=abc123;");
+}
+
+TEST_F(RequestEngine, WithoutAJarGivesThePlainReceivedList) {
+    const HttpReply reply = HttpRequestEngine({.url = kBase + "/set-cookies"});
+    EXPECT_EQ(reply.receivedCookies, "wxuin=1234567890; webwx_data_ticket=gSdA8=xyz; wxsid=abc 123");
+    EXPECT_EQ(HttpRequestEngine({.url = kBase + "/echo"}).receivedCookies, "");
+}
+
+TEST_F(RequestEngine, ReadsTheHeadersOfTheLastReply) {
+    const HttpReply followed = HttpRequestEngine({.url = kBase + "/redirect?to=/echo&code=302"});
+    EXPECT_EQ(followed.body, "GET\n");
+    EXPECT_TRUE(followed.rawHeaders.starts_with("HTTP/1.1 200"));
+    EXPECT_NE(followed.rawHeaders.find("X-Echo: 1\r\n"), std::string::npos);
+    EXPECT_TRUE(followed.rawHeaders.ends_with("\r\n"));
+    EXPECT_EQ(followed.rawHeaders.find("\r\n\r\n"), std::string::npos);
+
+    const HttpReply held = HttpRequestEngine({.url = kBase + "/redirect?to=/echo&code=302", .noRedirect = true});
+    EXPECT_TRUE(held.rawHeaders.starts_with("HTTP/1.1 302"));
+    EXPECT_EQ(held.receivedCookies, "hop=1");
+
+    // A redirect without a place to go is returned as it is.
+    const HttpReply nowhere = HttpRequestEngine({.url = kBase + "/redirect-no-location"});
+    EXPECT_TRUE(nowhere.rawHeaders.starts_with("HTTP/1.1 301"));
+    EXPECT_EQ(nowhere.body, "<html>moved</html>");
+    EXPECT_EQ(nowhere.receivedCookies, "moved=1");
+}
+
+TEST_F(RequestEngine, AHeaderBlockThatDoesNotFitFiveThousandBytesGivesNoCookies) {
+    // The original buffer held 5000 bytes with the terminating zero.
+    struct Case {
+        int size;
+        const char* cookies;
+    };
+    for (const auto& c : {Case{4999, "sized=1"}, Case{5000, ""}, Case{8000, ""}}) {
+        const HttpReply reply = HttpRequestEngine({.url = kBase + "/headers-of-size?n=" + std::to_string(c.size)});
+        EXPECT_EQ(reply.receivedCookies, c.cookies) << c.size;
+        EXPECT_EQ(reply.rawHeaders.empty(), c.size >= 5000) << c.size;
+    }
+    CookieJar jar;
+    jar.replace("a = 1;");
+    HttpRequestEngine({.url = kBase + "/big-headers", .cookies = &jar});
+    EXPECT_EQ(jar.text(), "a=1;");  // only its spaces are lost
+}
+
+TEST_F(RequestEngine, ReturnsWholeBodiesWhateverTheyHold) {
+    EXPECT_EQ(HttpRequestEngine({.url = kBase + "/zero-byte"}).body, std::string("abc\0def", 7));
+    const Bytes big = HttpRequestEngine({.url = kBase + "/big-body?mb=3"}).body;
+    ASSERT_EQ(big.size(), 3u << 20);
+    for (std::size_t i = 0; i < big.size(); i += 4099) ASSERT_EQ(static_cast<unsigned char>(big[i]), i % 256) << i;
+}
+
+TEST_F(RequestEngine, AStopAbandonsAPendingRequestAtOnce) {
+    std::stop_source stop;
+    std::jthread stopper([&stop] {
+        std::this_thread::sleep_for(100ms);
+        stop.request_stop();
+    });
+    const auto start = std::chrono::steady_clock::now();
+    CookieJar jar;
+    jar.replace("a = 1;");
+    const HttpReply reply = HttpRequestEngine({.url = kBase + "/slow?ms=10000", .cookies = &jar}, stop.get_token());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 200ms);
+    EXPECT_TRUE(reply.body.empty());
+    EXPECT_EQ(jar.text(), "a = 1;");  // a stopped request changes nothing
+}
+
+TEST_F(RequestEngine, FailuresGiveAnEmptyReply) {
+    struct Case {
+        const char* what;
+        std::string url;
+    };
+    for (const auto& c : {
+             Case{"connection closed without a reply", kBase + "/drop"},
+             Case{"connection dropped in the body", kBase + "/drop-mid-body"},
+             Case{"refused", "https://127.0.0.1:1/echo"},
+             Case{"unknown host", "https://no-such-host.invalid/echo"},
+             Case{"certificate for another name", "https://" + kUnlistedHost + "/echo"},
+         }) {
+        CookieJar jar;
+        jar.replace("a = 1;");
+        const HttpReply reply = HttpRequestEngine({.url = c.url, .cookies = &jar});
+        EXPECT_TRUE(reply.body.empty()) << c.what;
+        EXPECT_TRUE(reply.rawHeaders.empty()) << c.what;
+        EXPECT_EQ(jar.text(), "a=1;") << c.what;
+    }
+}
+
+TEST_F(RequestEngine, TrustsOnlyTheAddedAuthority) {
+    test::ScopedEnvironment noExtraTrust("VELMO_CA_FILE", "");
+    EXPECT_TRUE(HttpRequestEngine({.url = kBase + "/echo"}).body.empty());
+}
+
+TEST_F(RequestEngine, PlainHttpUsesThePlainPort) {
+    EXPECT_EQ(HttpRequestEngine({.url = "http://engine.velmo.test/echo"}).body, "GET\n");
+    EXPECT_FALSE(lastRequest().tls);
+    EXPECT_EQ(HttpRequestEngine({.url = "HTTPS://ENGINE.velmo.test/echo"}).body, "GET\n");
+    EXPECT_TRUE(lastRequest().tls);
+}
+
+class WebClientTexts : public RequestEngine {
+protected:
+    test::TempDir dir_;
+    CookieJar jar_;
+    std::filesystem::path cookieFile() const { return dir_.path() / "cookie.txt"; }
+    WebClient client() { return WebClient(jar_, cookieFile()); }
+};
+
+TEST_F(WebClientTexts, GetConvertsCutsAndSavesTheMaskedJarForLongReplies) {
+    jar_.replace("wxsid=secret1;");
+    EXPECT_EQ(client().httpGetText(kBase + "/zero-byte"), "abc");
+    // Bad bytes dropped, ten bytes left: returned, but too short to save the jar.
+    EXPECT_EQ(client().httpGetText(kBase + "/bad-utf8"), "ab cd " + fromUtf8("中文"));
+    EXPECT_FALSE(std::filesystem::exists(cookieFile()));
+
+    EXPECT_EQ(client().httpGetText(kBase + "/redirect-no-location"), "<html>moved</html>");
+    EXPECT_EQ(readTextFile(cookieFile()), "wxsid=***;moved=***;");
+    EXPECT_EQ(std::filesystem::status(cookieFile()).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+TEST_F(WebClientTexts, PostSendsTheBodyAsGivenAndAlwaysSavesTheJar) {
+    jar_.replace("a=1;");
+    EXPECT_EQ(client().httpPostText(kBase + "/drop", "{}"), "");
+    EXPECT_EQ(readTextFile(cookieFile()), "a=***;");
+    EXPECT_EQ(client().httpPostText(kBase + "/echo", "{\"x\": 1}"), "POST\n{\"x\": 1}");
+    EXPECT_EQ(lastRequest().header("Cookie"), "a=1;");
+}
+
+}  // namespace
+}  // namespace velmo
