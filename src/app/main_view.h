@@ -30,6 +30,10 @@ public:
     virtual void setStatusText(int part, const Text& text) = 0;
     // GUI thread only: opens the update-log window and returns when it is closed.
     virtual void showUpdateLogModal() = 0;
+    // GUI thread only: opens the QR window (not modal) with the picture.
+    virtual void showQrWindow(const Bytes& picture) = 0;
+    // Closes the QR window if it is open; its destroy event still reaches the core.
+    virtual void closeQrWindow() = 0;
 };
 
 }  // namespace velmo

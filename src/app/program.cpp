@@ -23,6 +23,8 @@ struct ShellTexts {
     Text sex = fromUtf8("我的性别");
     Text loginState = fromUtf8("登录状态");
     Text zombieCount = fromUtf8("僵尸粉数量：0");
+    Text logIn = fromUtf8("登录");
+    Text logOut = fromUtf8("退出");
     Text friendCount = fromUtf8("微信好友数量：0");
 };
 
@@ -51,7 +53,14 @@ Text runningTimeText(std::chrono::seconds elapsed) {
            std::to_string(total % 60);
 }
 
-Program::Program(RunSettings settings, MainView& view) : state_(std::move(settings)), view_(view) {
+Program::Program(RunSettings settings, MainView& view)
+    : state_(std::move(settings)),
+      view_(view),
+      login_(state_, view_,
+             LoginSteps{.resetSession = [this] { resetSession(); },
+                        .loadContacts = [](std::stop_token) {},
+                        .restartSyncLoop = [] {}}),
+      loginCaption_(shellTexts().logIn) {
     setTimeScale(state_.settings().timeScale);
 }
 
@@ -86,10 +95,38 @@ void Program::resetSession() {
     state_.setGroupMembersRead(false);
 }
 
-void Program::logOut() { resetSession(); }
+void Program::logOut() {
+    syncLoop_.stop();
+    login_.stop();
+    resetSession();
+}
+
+void Program::loginButtonClicked() {
+    if (loginCaption_ != shellTexts().logIn) {
+        logOut();
+        setLoginCaption(shellTexts().logIn);
+        return;
+    }
+    setLoginCaption(shellTexts().logOut);
+    runLoginSequence();
+}
+
+LoginResult Program::runLoginSequence() {
+    const LoginResult result = login_.runLoginSequence(closingToken());
+    const Text failure = loginFailureText(result);
+    if (!failure.empty()) view_.setStatusText(1, failure);
+    return result;
+}
+
+void Program::setLoginCaption(const Text& caption) {
+    loginCaption_ = caption;
+    view_.setCaption(Caption::按钮_登录, caption);
+}
 
 void Program::shutdown() {
     closing_.request_stop();
+    login_.stop();
+    syncLoop_.stop();
     runningClock_.stop();
 }
 

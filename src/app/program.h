@@ -9,6 +9,7 @@
 #include "app/main_view.h"
 #include "app/program_state.h"
 #include "app/worker.h"
+#include "session/qr_login.h"
 
 namespace velmo {
 
@@ -30,8 +31,14 @@ public:
     void startUp();
     // Clears the session, the log folders and the profile panel.
     void resetSession();
-    // Menu "退出登录".
+    // Menu "退出登录": the sync loop and any login under way stop, the session is cleared.
     void logOut();
+    // `按钮_登录`: logs in when it reads "登录", otherwise logs out.
+    void loginButtonClicked();
+    // Menu "扫码登录": logs in, leaving the button's caption alone.
+    LoginResult runLoginSequence();
+    // The QR window is about to be destroyed.
+    void onQrWindowDestroyed() { login_.onQrWindowDestroyed(); }
     // Stops every worker; nothing runs on afterwards.
     void shutdown();
 
@@ -39,10 +46,15 @@ private:
     void showUpdateLogOnce();
     void showRunningTime(std::stop_token stop);
 
+    void setLoginCaption(const Text& caption);
+
     ProgramState state_;
     MainView& view_;
     std::stop_source closing_;
     Worker runningClock_;
+    Worker syncLoop_;
+    QrLogin login_;
+    Text loginCaption_;
 };
 
 }  // namespace velmo

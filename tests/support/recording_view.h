@@ -31,6 +31,15 @@ public:
         std::lock_guard lock(mutex_);
         ++updateLogShown_;
     }
+    void showQrWindow(const Bytes& picture) override {
+        std::lock_guard lock(mutex_);
+        qrPicture_ = picture;
+        qrWindowOpen_ = true;
+    }
+    void closeQrWindow() override {
+        std::lock_guard lock(mutex_);
+        qrWindowOpen_ = false;
+    }
 
     Text windowCaption() const {
         std::lock_guard lock(mutex_);
@@ -58,6 +67,8 @@ private:
     Bytes headImage_;
     std::map<int, Text> status_;
     int updateLogShown_ = 0;
+    Bytes qrPicture_;
+    bool qrWindowOpen_ = false;
 };
 
 }  // namespace velmo::test

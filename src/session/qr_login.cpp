@@ -1,0 +1,228 @@
+#include "session/qr_login.h"
+
+#include <charconv>
+
+#include "app/main_view.h"
+#include "app/program_state.h"
+#include "app/wait.h"
+#include "http/code_pages.h"
+#include "http/request_engine.h"
+#include "http/text_files.h"
+#include "http/text_patterns.h"
+#include "session/push_host.h"
+#include "session/request_stamps.h"
+#include "session/session_init.h"
+
+namespace velmo {
+namespace {
+
+constexpr int kMaxPolls = 60;
+const char* const kPollTimedOut = "轮询超时";
+const char* const kQrWindowGone = "二维码窗口关毕";
+const char* const kQrWindowClosedByUser = "关毕二维码窗口";
+
+const TextPattern& quotedValue() {
+    static const TextPattern pattern("\".+\"");
+    return pattern;
+}
+
+// The value of an element of the redirect page, whose "</" were removed:
+// "wxsid>VALUEwxsid>" gives VALUE. Empty when the element is missing.
+std::string elementValue(std::string_view page, std::string_view tagEnd) {
+    const auto pieces = splitText(page, tagEnd);
+    return pieces.size() >= 2 ? std::string(pieces[1]) : std::string();
+}
+
+// Scoped so that a sequence, however it ends, leaves the program ready for the next.
+class RunningFlag {
+public:
+    explicit RunningFlag(std::atomic<bool>& flag) : flag_(flag) { flag_ = true; }
+    RunningFlag(const RunningFlag&) = delete;
+    RunningFlag& operator=(const RunningFlag&) = delete;
+    ~RunningFlag() { flag_ = false; }
+
+private:
+    std::atomic<bool>& flag_;
+};
+
+}  // namespace
+
+Text loginFailureText(LoginResult result) {
+    switch (result) {
+        case LoginResult::noLoginId: return fromUtf8("失败，打开IE浏览器---设置按钮---Internet选项---高级---重置");
+        case LoginResult::notConfirmed: return fromUtf8("扫码失败");
+        case LoginResult::noSession: return fromUtf8("获取登录id失败");
+        case LoginResult::notLoggedIn: return fromUtf8("登录失败");
+        case LoginResult::loggedIn:
+        case LoginResult::stopped:
+        case LoginResult::alreadyRunning: break;
+    }
+    return {};
+}
+
+QrLogin::QrLogin(ProgramState& state, MainView& view, LoginSteps steps)
+    : state_(state), view_(view), steps_(std::move(steps)) {}
+
+void QrLogin::stop() {
+    runStop_.request_stop();
+    poller_.stop();
+    if (qrWindowOpen_) view_.closeQrWindow();
+}
+
+LoginResult QrLogin::runLoginSequence(std::stop_token outerStop) {
+    if (running_) return LoginResult::alreadyRunning;
+    RunningFlag running(running_);
+    runStop_ = std::stop_source();
+    const std::stop_token stop = runStop_.get_token();
+    std::stop_callback forwardOuterStop(outerStop, [this] { runStop_.request_stop(); });
+    const WebClient web = state_.webClient(stop);
+
+    steps_.resetSession();
+    const std::string uuid = fetchLoginUuid(web);
+    if (stop.stop_requested()) return LoginResult::stopped;
+    if (uuid.empty()) return LoginResult::noLoginId;
+    state_.updateSession([&uuid](SessionState& s) { s.loginUuid = uuid; });
+
+    if (!showQrCode(stop)) return LoginResult::stopped;
+    poller_.start([this](std::stop_token pollStop) { pollLogin(pollStop); });
+    while (state_.session().pollOutcome.empty()) {
+        if (!waitWithEvents(500, stop)) {
+            poller_.stop();
+            return LoginResult::stopped;
+        }
+    }
+    const SessionState polled = state_.session();
+    if (polled.pollOutcome == fromUtf8(kPollTimedOut) || polled.pollOutcome == fromUtf8(kQrWindowGone) ||
+        !polled.scanConfirmed || polled.baseUrl.empty()) {
+        return LoginResult::notConfirmed;
+    }
+    if (openLoginSession(polled.pollOutcome, stop) != 1) {
+        return stop.stop_requested() ? LoginResult::stopped : LoginResult::noSession;
+    }
+    const LoginResult result = initialiseSession(web, stop);
+    if (result != LoginResult::loggedIn) return result;
+
+    steps_.loadContacts(stop);
+    if (stop.stop_requested()) return LoginResult::stopped;
+    steps_.restartSyncLoop();
+    return LoginResult::loggedIn;
+}
+
+LoginResult QrLogin::initialiseSession(const WebClient& web, std::stop_token stop) {
+    initSession(state_, web);
+    if (stop.stop_requested()) return LoginResult::stopped;
+    readSelfProfile(state_, web, view_);
+    if (stop.stop_requested()) return LoginResult::stopped;
+    const Text nickName = state_.session().selfNickName;
+    if (nickName.empty() || nickName == "null") return LoginResult::notLoggedIn;
+
+    const std::string stamp = timestampText();
+    std::int64_t counter = 0;
+    std::from_chars(stamp.data(), stamp.data() + stamp.size(), counter);
+    state_.updateSession([counter](SessionState& s) { s.syncCounter = counter; });
+    readSyncKey(state_);
+    return LoginResult::loggedIn;
+}
+
+std::string QrLogin::fetchLoginUuid(const WebClient& web) {
+    const RunSettings& settings = state_.settings();
+    const std::string url = "https://" + settings.loginHost +
+                            "/jslogin?appid=tt830u90s0p54dsxvs&redirect_uri=https%3A%2F%2F" + settings.webHost +
+                            "%2Fcgi-bin%2Fmmwebwx-bin%2Fwebwxnewloginpage&fun=new&lang=zh_CN&_=" + timestampText() +
+                            timestampText();
+    const Text reply = web.httpGetText(url);
+    const std::string uuid = replaceAll(quotedValue().firstMatch(reply), "\"", "");
+    state_.writeTrace("1", url + "\r\n\r\n" + reply);
+    return uuid;
+}
+
+bool QrLogin::showQrCode(std::stop_token stop) {
+    const std::string url = "http://" + state_.settings().loginHost + "/qrcode/" + state_.session().loginUuid + "?t=webwx";
+    const HttpReply reply = HttpRequestEngine({.url = url}, stop);
+    if (stop.stop_requested()) return false;
+    state_.updateSession([&reply](SessionState& s) { s.qrImage = reply.body; });
+    writeTextFile(state_.logDir() / "qrcode.jpg", reply.body, FileAccess::ownerOnly);
+    qrWindowOpen_ = true;
+    view_.showQrWindow(reply.body);
+    return true;
+}
+
+void QrLogin::onQrWindowDestroyed() {
+    qrWindowOpen_ = false;
+    if (state_.session().scanConfirmed) return;
+    state_.updateSession([](SessionState& s) { s.pollOutcome = fromUtf8(kQrWindowClosedByUser); });
+    poller_.stop();
+}
+
+void QrLogin::pollLogin(std::stop_token stop) {
+    const WebClient web = state_.webClient(stop);
+    const std::string uuid = state_.session().loginUuid;
+    std::string tip = "1";
+    Text reply;
+    for (int attempt = 1;;) {
+        const std::string url = "https://" + state_.settings().loginHost + "/cgi-bin/mmwebwx-bin/login?uuid=" + uuid +
+                                "&tip=" + tip + "&_=" + timestampText();
+        reply = web.httpGetText(url);
+        if (stop.stop_requested()) return;
+        if (reply.find("201") != Text::npos) tip = "0";
+        const bool redirected = reply.find("redirect_uri") != Text::npos;
+        if (++attempt > kMaxPolls) {
+            state_.updateSession([](SessionState& s) { s.pollOutcome = fromUtf8(kPollTimedOut); });
+            return;
+        }
+        if (!qrWindowOpen_) {
+            state_.updateSession([](SessionState& s) { s.pollOutcome = fromUtf8(kQrWindowGone); });
+            return;
+        }
+        if (redirected) break;
+        if (!waitWithEvents(2000, stop)) return;
+    }
+
+    state_.updateSession([](SessionState& s) { s.scanConfirmed = true; });
+    qrWindowOpen_ = false;
+    view_.closeQrWindow();
+    const std::string redirectUrl = replaceAll(quotedValue().firstMatch(reply), "\"", "");
+    static const TextPattern webHost("https.+.com");
+    const std::string baseUrl = webHost.firstMatch(redirectUrl);
+    state_.writeTrace("2", reply);
+    // The GUI thread goes on as soon as it sees the outcome, so it is written with the hosts.
+    state_.updateSession([&](SessionState& s) {
+        s.baseUrl = baseUrl;
+        s.pushUrl = derivePushUrl(baseUrl);
+        s.pollOutcome = redirectUrl;
+    });
+}
+
+int QrLogin::openLoginSession(const std::string& url, std::stop_token stop) {
+    Text page;
+    std::string cookies;
+    for (int attempt = 0; page.size() < 10 && attempt < 3; ++attempt) {
+        const HttpReply reply = HttpRequestEngine({.url = url, .noRedirect = true}, stop);
+        if (stop.stop_requested()) return -1;
+        cookies = reply.receivedCookies;
+        page = textFromBytes(convertEncoding(textFromBytes(reply.body), "UTF-8", "GB18030"));
+    }
+    // The redirect page's cookies replace the jar: they are the session's.
+    state_.cookieJar().replace(cookies);
+
+    const std::string flat = replaceAll(page, "</", "");
+    const std::string sid = splitText(flat, "wxsid>").size() == 3 ? elementValue(flat, "wxsid>") : std::string();
+    const std::string uin = elementValue(flat, "wxuin>");
+    const std::string skey = elementValue(flat, "skey>");
+    const std::string passTicket = elementValue(flat, "pass_ticket>");
+    // All four or none: a page lacking one is no session.
+    const bool complete = !sid.empty() && !uin.empty() && !skey.empty() && !passTicket.empty();
+    if (complete) {
+        state_.updateSession([&](SessionState& s) {
+            s.sid = sid;
+            s.uin = uin;
+            s.skey = skey;
+            s.passTicket = passTicket;
+        });
+    }
+    state_.writeTrace("3", page);
+    state_.writeTrace("3++", url + "\r\n\r\n" + state_.cookieJar().text());
+    return complete ? 1 : -1;
+}
+
+}  // namespace velmo

@@ -1,0 +1,73 @@
+// Logging in by QR code: the login id, the QR picture in its window, the
+// poller that waits for the phone's confirmation, and the redirect page that
+// yields the session's credentials. Then the session is initialised and the
+// rest of the login road runs through the steps the program hands in.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <stop_token>
+#include <string>
+
+#include "app/worker.h"
+#include "http/text_ops.h"
+
+namespace velmo {
+
+class MainView;
+class ProgramState;
+class WebClient;
+
+enum class LoginResult {
+    loggedIn,
+    noLoginId,       // kind A: jslogin gave no id
+    notConfirmed,    // kind B: timed out, the QR window was closed, or no usable redirect
+    noSession,       // kind C: the redirect page held no credentials
+    notLoggedIn,     // kind D: the profile had no nickname
+    stopped,         // logged out or closed meanwhile
+    alreadyRunning,  // a login was still under way
+};
+
+// The text a user sees in the status bar for a failed login; "" for the others.
+Text loginFailureText(LoginResult result);
+
+// What the login road needs from the rest of the program.
+struct LoginSteps {
+    std::function<void()> resetSession;
+    // Contacts, group details and the friend list; runs on the GUI thread.
+    std::function<void(std::stop_token)> loadContacts;
+    // Stops a running sync loop and starts a new one.
+    std::function<void()> restartSyncLoop;
+};
+
+class QrLogin {
+public:
+    QrLogin(ProgramState& state, MainView& view, LoginSteps steps);
+    QrLogin(const QrLogin&) = delete;
+    QrLogin& operator=(const QrLogin&) = delete;
+
+    // GUI thread. Returns once the sync loop runs, or after a failure or a stop.
+    LoginResult runLoginSequence(std::stop_token stop);
+    bool running() const { return running_; }
+    // GUI thread: the QR window is about to be destroyed.
+    void onQrWindowDestroyed();
+    // Ends a running login: the poller stops and the sequence returns `stopped`.
+    void stop();
+
+private:
+    std::string fetchLoginUuid(const WebClient& web);
+    bool showQrCode(std::stop_token stop);
+    void pollLogin(std::stop_token stop);
+    int openLoginSession(const std::string& url, std::stop_token stop);
+    LoginResult initialiseSession(const WebClient& web, std::stop_token stop);
+
+    ProgramState& state_;
+    MainView& view_;
+    LoginSteps steps_;
+    Worker poller_;
+    std::stop_source runStop_;
+    std::atomic<bool> running_{false};
+    std::atomic<bool> qrWindowOpen_{false};
+};
+
+}  // namespace velmo
