@@ -1,5 +1,7 @@
 #include "app/program_state.h"
 
+#include <re2/re2.h>
+
 #include <algorithm>
 #include <vector>
 
@@ -12,6 +14,15 @@ namespace {
 constexpr std::size_t kShortestSecret = 4;
 
 std::string percentEncodedAt(std::string_view text) { return replaceAll(text, "@", "%40"); }
+
+// Credentials by their place, for pages traced before the session knows them
+// (a redirect page that failed to give a whole session).
+void maskCredentialElements(std::string& text) {
+    static const RE2 elements("<(skey|wxsid|wxuin|pass_ticket)>[^<]*");
+    static const RE2 queryValues("\\b(skey|sid|uin|pass_ticket)=[^&\\s\"]*");
+    RE2::GlobalReplace(&text, elements, "<\\1>***");
+    RE2::GlobalReplace(&text, queryValues, "\\1=***");
+}
 
 }  // namespace
 
@@ -99,6 +110,7 @@ std::string ProgramState::maskSecrets(std::string_view text) const {
     for (const auto& secret : secrets) {
         if (secret.size() >= kShortestSecret) masked = replaceAll(masked, secret, "***");
     }
+    maskCredentialElements(masked);
     return masked;
 }
 

@@ -152,6 +152,11 @@ TEST(WriteTrace, ReplacesTheFileOfItsNameAndMasksSecrets) {
     state.writeTrace("1", "first");
     state.writeTrace("1", "skey=@crypt_abc_123&sid=SidValue1234 skey=%40crypt_abc_123 Cookie: webwx_data_ticket=gSdA8xyz;");
     state.writeTrace("sync\\sync1", "round one");
+    state.writeTrace("3", "<error><skey>@crypt_x</skey><wxsid>s</wxsid><wxuin>1</wxuin><pass_ticket>p%2B</pass_ticket></error>");
+    EXPECT_EQ(readTextFile(dir.path() / "log/3.txt"),
+              "<error><skey>***</skey><wxsid>***</wxsid><wxuin>***</wxuin><pass_ticket>***</pass_ticket></error>");
+    state.writeTrace("heartbeat", "synccheck?r=1&skey=%40c&sid=x&uin=12&deviceid=e1&wxuin=5");
+    EXPECT_EQ(readTextFile(dir.path() / "log/heartbeat.txt"), "synccheck?r=1&skey=***&sid=***&uin=***&deviceid=e1&wxuin=5");
     EXPECT_EQ(readTextFile(dir.path() / "log/1.txt"), "skey=***&sid=*** skey=*** Cookie: webwx_data_ticket=***;");
     EXPECT_EQ(readTextFile(dir.path() / "log/sync/sync1.txt"), "round one");
     EXPECT_EQ(fs::status(dir.path() / "log/1.txt").permissions() & fs::perms::all,
