@@ -18,6 +18,11 @@ enum class Caption {
     按钮_登录,
 };
 
+// Check boxes whose tick the core sets.
+enum class CheckBox {
+    选择框_好友全选,
+};
+
 class MainView {
 public:
     virtual ~MainView() = default;
@@ -26,6 +31,7 @@ public:
     virtual void setCaption(Caption control, const Text& caption) = 0;
     // The head image of the profile panel; empty bytes clear it.
     virtual void setHeadImage(const Bytes& picture) = 0;
+    virtual void setChecked(CheckBox control, bool checked) = 0;
     // Part 0 shows the running time, part 1 progress and failures.
     virtual void setStatusText(int part, const Text& text) = 0;
     // GUI thread only: opens the update-log window and returns when it is closed.

@@ -5,6 +5,9 @@
 
 #include "app/ini_file.h"
 #include "app/log_folders.h"
+#include "contacts/contact_retrieval.h"
+#include "contacts/friend_list_view.h"
+#include "session/sync_loop.h"
 #include "app/wait.h"
 #include "http/code_pages.h"
 #include "http/text_files.h"
@@ -58,8 +61,8 @@ Program::Program(RunSettings settings, MainView& view)
       view_(view),
       login_(state_, view_,
              LoginSteps{.resetSession = [this] { resetSession(); },
-                        .loadContacts = [](std::stop_token) {},
-                        .restartSyncLoop = [] {}}),
+                        .loadContacts = [this](std::stop_token stop) { loadContactsAndShow(stop); },
+                        .restartSyncLoop = [this] { restartSyncLoop(); }}),
       loginCaption_(shellTexts().logIn) {
     setTimeScale(state_.settings().timeScale);
 }
@@ -77,6 +80,8 @@ void Program::startUp() {
 }
 
 void Program::resetSession() {
+    sessionEnd_.request_stop();
+    sessionEnd_ = std::stop_source();
     state_.updateSession([](SessionState& session) {
         // The head image and sex stay for the next login to overwrite.
         session = SessionState{.selfSex = std::move(session.selfSex), .selfHeadImage = std::move(session.selfHeadImage)};
@@ -85,6 +90,8 @@ void Program::resetSession() {
     clearLogFolders(state_.logDir());
     state_.setScreeningPaused(false);
     view_.setCaption(Caption::分组框_好友, shellTexts().friends);
+    state_.friendRows().clear();
+    state_.zombieRows().clear();
     state_.setRemarkSequence(1);
     view_.setCaption(Caption::标签_微信名称, shellTexts().nickName);
     view_.setCaption(Caption::标签_我的性别, shellTexts().sex);
@@ -116,6 +123,26 @@ LoginResult Program::runLoginSequence() {
     const Text failure = loginFailureText(result);
     if (!failure.empty()) view_.setStatusText(1, failure);
     return result;
+}
+
+void Program::loadContactsAndShow(std::stop_token stop) {
+    if (loadContacts(state_, state_.webClient(stop))) fillFriendListView(state_, view_);
+}
+
+void Program::restartSyncLoop() {
+    syncLoop_.start([this](std::stop_token stop) {
+        SyncLoop(state_, [](std::stop_token) {}).run(stop);
+    });
+}
+
+void Program::refreshContacts() {
+    if (refreshing_ || state_.session().baseUrl.empty()) return;
+    refreshing_ = true;
+    std::stop_source stop;
+    std::stop_callback onClose(closingToken(), [&stop] { stop.request_stop(); });
+    std::stop_callback onSessionEnd(sessionEnd_.get_token(), [&stop] { stop.request_stop(); });
+    loadContactsAndShow(stop.get_token());
+    refreshing_ = false;
 }
 
 void Program::setLoginCaption(const Text& caption) {

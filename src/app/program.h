@@ -39,6 +39,8 @@ public:
     LoginResult runLoginSequence();
     // The QR window is about to be destroyed.
     void onQrWindowDestroyed() { login_.onQrWindowDestroyed(); }
+    // Menu "刷新列表": reads the contacts again and refills the friend list; nothing without a session.
+    void refreshContacts();
     // Stops every worker; nothing runs on afterwards.
     void shutdown();
 
@@ -47,10 +49,14 @@ private:
     void showRunningTime(std::stop_token stop);
 
     void setLoginCaption(const Text& caption);
+    void loadContactsAndShow(std::stop_token stop);
+    void restartSyncLoop();
 
     ProgramState state_;
     MainView& view_;
     std::stop_source closing_;
+    std::stop_source sessionEnd_;  // requested when the session is reset
+    bool refreshing_ = false;
     Worker runningClock_;
     Worker syncLoop_;
     QrLogin login_;

@@ -100,7 +100,8 @@ std::string ProgramState::maskSecrets(std::string_view text) const {
             secrets.push_back(percentEncodedAt(*value));
         }
     }
-    for (const auto item : splitText(cookieJar_.text(), ";")) {
+    const std::string cookies = cookieJar_.text();
+    for (const auto item : splitText(cookies, ";")) {
         const auto eq = item.find('=');
         if (eq != std::string_view::npos) secrets.emplace_back(trimSpaces(item.substr(eq + 1)));
     }

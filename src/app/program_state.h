@@ -11,6 +11,8 @@
 #include <string_view>
 
 #include "app/run_settings.h"
+#include "contacts/contact_lists.h"
+#include "contacts/list_table.h"
 #include "http/cookie_jar.h"
 #include "http/text_ops.h"
 #include "http/web_client.h"
@@ -63,6 +65,12 @@ public:
     CookieJar& cookieJar() { return cookieJar_; }
     WebClient webClient(std::stop_token stop = {}) { return WebClient(cookieJar_, cookieFilePath(), std::move(stop)); }
 
+    ContactLists& contacts() { return contacts_; }
+    // The rows of 超级列表框_好友: 编号, 微信名称, 性别, 备注名称, 结果; row r shows friend r.
+    ListTable& friendRows() { return friendRows_; }
+    // The rows of 超级列表框_不是好友: 编号, 微信名, 备注名.
+    ListTable& zombieRows() { return zombieRows_; }
+
     int remarkSequence() const;
     void setRemarkSequence(int value);
     bool screeningPaused() const;
@@ -85,6 +93,9 @@ private:
     mutable std::mutex mutex_;
     SessionState session_;
     CookieJar cookieJar_;
+    ContactLists contacts_;
+    ListTable friendRows_{5};
+    ListTable zombieRows_{3};
     int remarkSequence_ = 1;
     bool screeningPaused_ = false;
     bool groupMembersRead_ = false;

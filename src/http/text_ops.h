@@ -3,6 +3,7 @@
 // Chinese characters are never touched.
 #pragma once
 
+#include <concepts>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,5 +28,9 @@ std::string_view trimSpaces(std::string_view text);
 std::string replaceAll(std::string_view text, std::string_view from, std::string_view to);
 // Splits at every `separator`; an empty text gives one empty piece.
 std::vector<std::string_view> splitText(std::string_view text, std::string_view separator);
+// The pieces point into the text: a temporary would leave them dangling.
+template <class String>
+    requires std::same_as<String, std::string>
+std::vector<std::string_view> splitText(String&& text, std::string_view separator) = delete;
 
 }  // namespace velmo

@@ -41,7 +41,7 @@ std::string fillTemplate(std::string_view bodyTemplate, std::initializer_list<Pl
             }
         }
         if (longest != nullptr) {
-            body += jsonEscape(longest->value);
+            body += longest->isJson ? std::string(longest->value) : jsonEscape(longest->value);
             at += longest->name.size();
         } else {
             body += bodyTemplate[at++];

@@ -13,6 +13,7 @@ namespace velmo {
 struct Placeholder {
     std::string_view name;  // "#uin"
     std::string_view value;
+    bool isJson = false;  // a JSON fragment the program built itself: inserted as it is
 };
 
 std::string fillTemplate(std::string_view bodyTemplate, std::initializer_list<Placeholder> values);

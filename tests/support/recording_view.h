@@ -19,6 +19,15 @@ public:
         std::lock_guard lock(mutex_);
         captions_[control] = caption;
     }
+    void setChecked(CheckBox control, bool checked) override {
+        std::lock_guard lock(mutex_);
+        checks_[control] = checked;
+    }
+    bool checked(CheckBox control) const {
+        std::lock_guard lock(mutex_);
+        const auto found = checks_.find(control);
+        return found != checks_.end() && found->second;
+    }
     void setHeadImage(const Bytes& picture) override {
         std::lock_guard lock(mutex_);
         headImage_ = picture;
@@ -64,6 +73,7 @@ private:
     mutable std::mutex mutex_;
     Text windowCaption_;
     std::map<Caption, Text> captions_;
+    std::map<CheckBox, bool> checks_;
     Bytes headImage_;
     std::map<int, Text> status_;
     int updateLogShown_ = 0;

@@ -1,0 +1,102 @@
+#include "contacts/contact_lists.h"
+
+#include <utility>
+
+namespace velmo {
+
+void sortFriendList(std::vector<ContactRecord>& friends) {
+    // Each friend's key is read once; the swaps move keys and records together.
+    std::vector<char> keys;
+    keys.reserve(friends.size());
+    for (const auto& record : friends) {
+        const Text& initials = record.remarkPyInitial.empty() ? record.pyInitial : record.remarkPyInitial;
+        keys.push_back(initials.empty() ? '\0' : initials.front());
+    }
+    std::size_t fill = 0;
+    for (char letter = 'A'; letter <= 'Z'; ++letter) {
+        for (std::size_t j = fill; j < friends.size(); ++j) {
+            if (keys[j] != letter) continue;
+            std::swap(friends[fill], friends[j]);
+            std::swap(keys[fill], keys[j]);
+            ++fill;
+        }
+    }
+}
+
+std::vector<ContactRecord> ContactLists::friends() const {
+    std::lock_guard lock(mutex_);
+    return friends_;
+}
+
+std::vector<ContactRecord> ContactLists::groups() const {
+    std::lock_guard lock(mutex_);
+    return groups_;
+}
+
+std::size_t ContactLists::friendCount() const {
+    std::lock_guard lock(mutex_);
+    return friends_.size();
+}
+
+void ContactLists::replace(std::vector<ContactRecord> friends, std::vector<ContactRecord> groups) {
+    std::lock_guard lock(mutex_);
+    friends_ = std::move(friends);
+    groups_ = std::move(groups);
+    indexFriends();
+}
+
+void ContactLists::indexFriends() {
+    friendPositions_.clear();
+    for (std::size_t i = 0; i < friends_.size(); ++i) friendPositions_.try_emplace(friends_[i].userName, i);
+}
+
+void ContactLists::sortFriends() {
+    std::lock_guard lock(mutex_);
+    sortFriendList(friends_);
+    indexFriends();
+}
+
+std::optional<ContactRecord> ContactLists::friendAt(std::size_t index) const {
+    std::lock_guard lock(mutex_);
+    if (index >= friends_.size()) return std::nullopt;
+    return friends_[index];
+}
+
+std::optional<std::size_t> ContactLists::findFriend(const Text& userName) const {
+    std::lock_guard lock(mutex_);
+    const auto found = friendPositions_.find(userName);
+    if (found == friendPositions_.end()) return std::nullopt;
+    return found->second;
+}
+
+bool ContactLists::isFriend(const Text& userName) const { return findFriend(userName).has_value(); }
+
+void ContactLists::setZombieState(std::size_t index, int state) {
+    std::lock_guard lock(mutex_);
+    if (index < friends_.size()) friends_[index].zombieState = state;
+}
+
+void ContactLists::setRemarkName(std::size_t index, const Text& remarkName) {
+    std::lock_guard lock(mutex_);
+    if (index < friends_.size()) friends_[index].remarkName = remarkName;
+}
+
+void ContactLists::setGroupMemberCount(const Text& userName, int count) {
+    std::lock_guard lock(mutex_);
+    for (auto& group : groups_) {
+        if (group.userName == userName) {
+            group.memberCount = count;
+            return;
+        }
+    }
+}
+
+std::size_t ContactLists::findGroupIndex(const Text& userName) const {
+    std::lock_guard lock(mutex_);
+    for (std::size_t i = 0; i < groups_.size(); ++i) {
+        if (groups_[i].userName == userName) return i + 1;
+    }
+    return 1;
+}
+
+}  // namespace velmo

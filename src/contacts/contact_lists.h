@@ -1,0 +1,49 @@
+// The user's friends and group chats. Retrieval replaces a list whole, so a
+// worker reading it never sees one half built; readers take snapshots.
+#pragma once
+
+#include <mutex>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "contacts/contact_record.h"
+
+namespace velmo {
+
+class ContactLists {
+public:
+    std::vector<ContactRecord> friends() const;
+    std::vector<ContactRecord> groups() const;
+    std::size_t friendCount() const;
+    void replace(std::vector<ContactRecord> friends, std::vector<ContactRecord> groups);
+    // Reorders the friends by the first letter of their initials.
+    void sortFriends();
+
+    // The friend at a position counted from 0, if there is one.
+    std::optional<ContactRecord> friendAt(std::size_t index) const;
+    // Position (from 0) of the first friend with that user name.
+    std::optional<std::size_t> findFriend(const Text& userName) const;
+    bool isFriend(const Text& userName) const;
+    void setZombieState(std::size_t index, int state);
+    void setRemarkName(std::size_t index, const Text& remarkName);
+
+    // The first group chat of that name gets the count; unknown names change nothing.
+    void setGroupMemberCount(const Text& userName, int count);
+    // Position (from 1) of the first group chat of that name; 1 when none matches.
+    std::size_t findGroupIndex(const Text& userName) const;
+
+private:
+    void indexFriends();
+
+    mutable std::mutex mutex_;
+    std::vector<ContactRecord> friends_;
+    std::unordered_map<Text, std::size_t> friendPositions_;  // first position of each user name
+    std::vector<ContactRecord> groups_;
+};
+
+// The friend order: 26 passes, one per letter A to Z, each swapping the
+// friends whose initials begin with it to the front. Not a stable sort.
+void sortFriendList(std::vector<ContactRecord>& friends);
+
+}  // namespace velmo

@@ -1,0 +1,109 @@
+#include "contacts/contact_retrieval.h"
+
+#include <string>
+
+#include "app/program_state.h"
+#include "app/wait.h"
+#include "http/json_reader.h"
+#include "session/emoji_markup.h"
+#include "session/request_stamps.h"
+#include "session/session_init.h"
+
+namespace velmo {
+namespace {
+
+// A reply this short (or "null") is the service not being ready: fetch again.
+constexpr std::size_t kShortestContactReply = 100;
+
+std::string contactUrl(const SessionState& session, const Text& seq) {
+    return session.baseUrl + "/cgi-bin/mmwebwx-bin/webwxgetcontact?r=" + timestampText() + "&seq=" + seq +
+           "&skey=" + session.skey;
+}
+
+}  // namespace
+
+Text stripQuotes(std::string_view text) {
+    if (!text.empty() && text.front() == '"') text.remove_prefix(1);
+    if (!text.empty() && text.back() == '"') text.remove_suffix(1);
+    return Text(text);
+}
+
+ContactRecord cleanContactRecord(ContactRecord record) {
+    // Emoji first: the markup's own quotes are escaped ones, which quote removal would break.
+    replaceEmojiMarkup(record.nickName);
+    replaceEmojiMarkup(record.signature);
+    record.userName = removeQuotes(record.userName);
+    record.nickName = removeQuotes(record.nickName);
+    record.headImgUrl = stripQuotes(record.headImgUrl);
+    for (Text* field : {&record.alias, &record.sex, &record.province, &record.signature, &record.remarkName,
+                        &record.pyInitial, &record.remarkPyInitial, &record.encryChatRoomId}) {
+        *field = removeQuotes(*field);
+    }
+    record.sex = sexText(record.sex);
+    return record;
+}
+
+ContactRecord readContactRecord(const JsonNode& member) {
+    ContactRecord record;
+    member.forEachChild([&record](const JsonNode& field) {
+        const std::string_view key = field.key();
+        Text* target = key == "UserName"          ? &record.userName
+                       : key == "NickName"        ? &record.nickName
+                       : key == "HeadImgUrl"      ? &record.headImgUrl
+                       : key == "Alias"           ? &record.alias
+                       : key == "Sex"             ? &record.sex
+                       : key == "Province"        ? &record.province
+                       : key == "Signature"       ? &record.signature
+                       : key == "RemarkName"      ? &record.remarkName
+                       : key == "PYInitial"       ? &record.pyInitial
+                       : key == "RemarkPYInitial" ? &record.remarkPyInitial
+                                                  : nullptr;
+        // The first member of a name counts, as with every lookup.
+        if (target != nullptr && target->empty()) *target = field.raw();
+    });
+    record.headImgUrl = replaceAll(record.headImgUrl, "\\/", "/");
+    return cleanContactRecord(std::move(record));
+}
+
+ContactPage readContactPage(std::string_view reply) {
+    const auto json = JsonReader::fromText(reply);
+    ContactPage page;
+    json["MemberList"].forEachChild([&page](const JsonNode& member) {
+        const bool isFriend = removeQuotes(member["AttrStatus"].raw()).size() > 1;
+        const bool isGroup = member["HeadImgUrl"].raw().find("webwxgetheadimg") != Text::npos;
+        if (!isFriend && !isGroup) return;
+        ContactRecord record = readContactRecord(member);
+        if (isGroup) page.groups.push_back(record);
+        if (isFriend) page.friends.push_back(std::move(record));
+    });
+    page.seq = json["Seq"].raw();
+    return page;
+}
+
+bool loadContacts(ProgramState& state, const WebClient& web) {
+    const auto& stop = web.stopToken();
+    const SessionState session = state.session();
+    std::vector<ContactRecord> friends;
+    std::vector<ContactRecord> groups;
+    Text seq = "0";
+    for (int pageNumber = 1;; ++pageNumber) {
+        std::string url = contactUrl(session, seq);
+        if (!waitWithEvents(1000, stop)) return false;
+        Text reply = web.httpGetText(url);
+        while (reply == "null" || reply.size() < kShortestContactReply) {
+            if (!waitWithEvents(4000, stop)) return false;
+            url = contactUrl(session, seq);
+            reply = web.httpGetText(url);
+        }
+        state.writeTrace("6-" + std::to_string(pageNumber), url + "\r\n\r\n" + reply);
+        ContactPage page = readContactPage(reply);
+        std::move(page.friends.begin(), page.friends.end(), std::back_inserter(friends));
+        std::move(page.groups.begin(), page.groups.end(), std::back_inserter(groups));
+        if (page.seq.size() < 2) break;  // also ends a reply without Seq
+        seq = page.seq;
+    }
+    state.contacts().replace(std::move(friends), std::move(groups));
+    return true;
+}
+
+}  // namespace velmo

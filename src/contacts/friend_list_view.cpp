@@ -1,0 +1,72 @@
+#include "contacts/friend_list_view.h"
+
+#include "app/main_view.h"
+#include "app/program_state.h"
+#include "http/code_pages.h"
+#include "http/text_files.h"
+
+namespace velmo {
+namespace {
+
+constexpr int kNicknameColumn = 1;
+
+}  // namespace
+
+void fillFriendListView(ProgramState& state, MainView& view) {
+    state.friendRows().clear();
+    view.setCaption(Caption::标签_好友数量,
+                    fromUtf8("微信好友数量：") + std::to_string(state.contacts().friendCount()));
+    state.contacts().sortFriends();
+    const auto friends = state.contacts().friends();
+    std::vector<std::vector<Text>> rows;
+    rows.reserve(friends.size());
+    for (std::size_t i = 0; i < friends.size(); ++i) {
+        rows.push_back({std::to_string(i + 1), friends[i].nickName, friends[i].sex, friends[i].remarkName, {}});
+    }
+    view.setChecked(CheckBox::选择框_好友全选, true);
+    state.friendRows().resetRows(std::move(rows), true);
+}
+
+void toggleAllFriends(ProgramState& state, bool allTicked) { state.friendRows().setAllTicked(allTicked); }
+
+void tickHighlightedRows(ProgramState& state, const std::vector<int>& rows, bool tick) {
+    for (const int row : rows) state.friendRows().setTicked(row, tick);
+}
+
+void tickZombieRows(ProgramState& state) {
+    const auto friends = state.contacts().friends();
+    state.friendRows().setTicks([&friends](int row) {
+        return static_cast<std::size_t>(row) < friends.size() && friends[static_cast<std::size_t>(row)].zombieState == 1;
+    });
+}
+
+void findFriends(ProgramState& state, const Text& text, bool untick) {
+    if (text.empty()) return;
+    ListTable& rows = state.friendRows();
+    const auto ticks = rows.ticks();
+    const auto nicknames = rows.column(kNicknameColumn);
+    rows.setTicks([&](int row) {
+        const auto at = static_cast<std::size_t>(row);
+        if (at >= nicknames.size() || at >= ticks.size()) return false;
+        return nicknames[at].find(text) != Text::npos ? !untick : ticks[at];
+    });
+}
+
+void importNameList(ProgramState& state, const std::function<std::string()>& chooseFile) {
+    state.zombieRows().clear();
+    const std::string path = chooseFile();
+    if (path.empty()) return;
+    static const Text header = fromUtf8("编号");
+    std::vector<std::vector<Text>> rows;
+    const Text content = readTextFile(path);
+    for (const auto line : splitText(content, "\r\n")) {
+        const auto fields = splitText(line, "\t");
+        if (fields.size() <= 2 || fields[0] == header) continue;
+        // A three-field line has no remark; its third field stands in for it.
+        const auto remark = fields.size() > 3 ? fields[3] : fields[2];
+        rows.push_back({std::to_string(rows.size() + 1), Text(fields[1]), Text(remark)});
+    }
+    state.zombieRows().resetRows(std::move(rows), false);
+}
+
+}  // namespace velmo

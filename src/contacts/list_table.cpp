@@ -1,0 +1,94 @@
+#include "contacts/list_table.h"
+
+namespace velmo {
+
+ListTable::ListTable(int columnCount, QObject* parent) : QObject(parent), columnCount_(columnCount) {}
+
+int ListTable::rowCount() const {
+    std::lock_guard lock(mutex_);
+    return static_cast<int>(rows_.size());
+}
+
+void ListTable::clear() { resetRows({}, false); }
+
+void ListTable::resetRows(std::vector<std::vector<Text>> rows, bool ticked) {
+    int count = 0;
+    {
+        std::lock_guard lock(mutex_);
+        rows_.clear();
+        rows_.reserve(rows.size());
+        for (auto& cells : rows) {
+            cells.resize(static_cast<std::size_t>(columnCount_));
+            rows_.push_back({std::move(cells), ticked});
+        }
+        count = static_cast<int>(rows_.size());
+    }
+    Q_EMIT rowsReset(count);
+}
+
+void ListTable::addRow(std::vector<Text> cells) {
+    int count = 0;
+    {
+        std::lock_guard lock(mutex_);
+        cells.resize(static_cast<std::size_t>(columnCount_));
+        rows_.push_back({std::move(cells), false});
+        count = static_cast<int>(rows_.size());
+    }
+    Q_EMIT rowsReset(count);
+}
+
+Text ListTable::cell(int row, int column) const {
+    std::lock_guard lock(mutex_);
+    if (row < 0 || row >= static_cast<int>(rows_.size()) || column < 0 || column >= columnCount_) return {};
+    return rows_[static_cast<std::size_t>(row)].cells[static_cast<std::size_t>(column)];
+}
+
+void ListTable::setCell(int row, int column, const Text& text) {
+    {
+        std::lock_guard lock(mutex_);
+        if (row < 0 || row >= static_cast<int>(rows_.size()) || column < 0 || column >= columnCount_) return;
+        rows_[static_cast<std::size_t>(row)].cells[static_cast<std::size_t>(column)] = text;
+    }
+    Q_EMIT rowsChanged(row, row);
+}
+
+bool ListTable::ticked(int row) const {
+    std::lock_guard lock(mutex_);
+    return row >= 0 && row < static_cast<int>(rows_.size()) && rows_[static_cast<std::size_t>(row)].ticked;
+}
+
+void ListTable::setTicked(int row, bool ticked) {
+    {
+        std::lock_guard lock(mutex_);
+        if (row < 0 || row >= static_cast<int>(rows_.size())) return;
+        rows_[static_cast<std::size_t>(row)].ticked = ticked;
+    }
+    Q_EMIT rowsChanged(row, row);
+}
+
+void ListTable::setAllTicked(bool ticked) {
+    setTicks([ticked](int) { return ticked; });
+}
+
+std::vector<bool> ListTable::ticks() const {
+    std::lock_guard lock(mutex_);
+    std::vector<bool> result;
+    result.reserve(rows_.size());
+    for (const auto& row : rows_) result.push_back(row.ticked);
+    return result;
+}
+
+std::vector<Text> ListTable::column(int column) const {
+    std::lock_guard lock(mutex_);
+    std::vector<Text> texts;
+    if (column < 0 || column >= columnCount_) return texts;
+    texts.reserve(rows_.size());
+    for (const auto& row : rows_) texts.push_back(row.cells[static_cast<std::size_t>(column)]);
+    return texts;
+}
+
+void ListTable::emitAllChanged(int rowCount) {
+    if (rowCount > 0) Q_EMIT rowsChanged(0, rowCount - 1);
+}
+
+}  // namespace velmo

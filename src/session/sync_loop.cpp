@@ -1,0 +1,105 @@
+#include "session/sync_loop.h"
+
+#include "app/program_state.h"
+#include "app/wait.h"
+#include "http/text_patterns.h"
+#include "session/body_template.h"
+#include "session/request_stamps.h"
+#include "session/session_init.h"
+
+namespace velmo {
+namespace {
+
+constexpr std::string_view kSyncTemplate =
+    R"({"BaseRequest": {"Uin": #uin,"Sid": "#sid","Skey": "#skey","DeviceID": "#d"},"SyncKey": {"Count": #count,"List": [#synckey2]},"rr": #rr})";
+
+bool keptAsIs(unsigned char c) {
+    return c == '-' || c == '.' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+}  // namespace
+
+std::string percentEncode(std::string_view text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string encoded;
+    encoded.reserve(text.size() * 3);
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (keptAsIs(byte)) {
+            encoded += c;
+        } else {
+            encoded += '%';
+            encoded += kHex[byte >> 4];
+            encoded += kHex[byte & 0x0F];
+        }
+    }
+    return encoded;
+}
+
+std::string buildSyncBody(const SessionState& session) {
+    const std::string rr = std::to_string(session.syncCounter);
+    return fillTemplate(kSyncTemplate, {{"#uin", session.uin},
+                                        {"#sid", session.sid},
+                                        {"#skey", session.skey},
+                                        {"#d", newDeviceId()},
+                                        {"#count", session.syncKeyCount, true},
+                                        {"#synckey2", session.syncKeyList, true},
+                                        {"#rr", rr}});
+}
+
+SyncLoop::SyncLoop(ProgramState& state, std::function<void(std::stop_token)> processSyncMessages)
+    : state_(state), processSyncMessages_(std::move(processSyncMessages)) {}
+
+void SyncLoop::run(std::stop_token stop) {
+    static const TextPattern quotedNumber("\"\\d+\"");
+    const WebClient web = state_.webClient(stop);
+    const SessionState start = state_.session();
+    const std::string encodedSkey = percentEncode(start.skey);
+    const std::string encodedSid = percentEncode(start.sid);
+    while (!stop.stop_requested()) {
+        SessionState session;
+        state_.updateSession([&session](SessionState& s) {
+            ++s.syncCounter;
+            session = s;
+        });
+        const std::string url = session.pushUrl + "/cgi-bin/mmwebwx-bin/synccheck?r=" +
+                                std::to_string(session.syncCounter) + "&skey=" + encodedSkey + "&sid=" + encodedSid +
+                                "&uin=" + session.uin + "&deviceid=" + newDeviceId() +
+                                "&synckey=" + session.syncKeyQuery + "&_=" + timestampText();
+        const Text reply = web.httpGetText(url);
+        if (stop.stop_requested()) return;
+
+        const auto numbers = quotedNumber.allMatches(reply);
+        if (numbers.size() == 2) {
+            const std::string status = removeQuotes(numbers[0]);
+            const std::string kind = removeQuotes(numbers[1]);
+            if (status == "0" && kind != "0") syncMessages(stop);
+            if (status == "1101" || status == "1000") {
+                syncMessages(stop);
+                if (!waitWithEvents(10000, stop)) return;
+            }
+        }
+        state_.writeTrace("heartbeat", url + "\r\n\r\n" + reply);
+        waitWithEvents(3000, stop);
+    }
+}
+
+void SyncLoop::syncMessages(std::stop_token stop) {
+    const WebClient web = state_.webClient(stop);
+    const SessionState session = state_.session();
+    const std::string url =
+        session.baseUrl + "/cgi-bin/mmwebwx-bin/webwxsync?sid=" + session.sid + "&skey=" + session.skey;
+    const std::string body = buildSyncBody(session);
+    const Text reply = web.httpPostText(url, body);
+    if (stop.stop_requested()) return;
+    int round = 0;
+    state_.updateSession([&](SessionState& s) {
+        s.sessionReply = reply;
+        round = s.syncRound++;
+    });
+    readSyncKey(state_);
+    state_.writeTrace("sync\\sync" + std::to_string(round), url + "\r\n\r\n" + body + "\r\n\r\n" + reply);
+    processSyncMessages_(stop);
+}
+
+}  // namespace velmo

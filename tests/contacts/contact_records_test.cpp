@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include "contacts/contact_lists.h"
+#include "contacts/contact_retrieval.h"
+#include "http/code_pages.h"
+
+namespace velmo {
+namespace {
+
+std::string member(const std::string& fields) { return "{\n" + fields + "\n}\n"; }
+
+std::string contactReply(const std::vector<std::string>& members, const std::string& seq) {
+    std::string list;
+    for (const auto& m : members) list += (list.empty() ? "" : ",") + m;
+    return fromUtf8("{\n\"BaseResponse\": {\n\"Ret\": 0,\n\"ErrMsg\": \"\"\n}\n,\n\"MemberCount\": " +
+                    std::to_string(members.size()) + ",\n\"MemberList\": [" + list + "],\n\"Seq\": " + seq + "\n}\n");
+}
+
+TEST(StripQuotes, RemovesOnlyTheEnclosingQuotes) {
+    struct Case {
+        const char* text;
+        const char* expected;
+    };
+    for (const auto& c : {Case{"\"abc\"", "abc"}, Case{"\"a\"b\"", "a\"b"}, Case{"abc", "abc"}, Case{"\"abc", "abc"},
+                          Case{"abc\"", "abc"}, Case{"\"", ""}, Case{"\"\"", ""}, Case{"", ""}}) {
+        EXPECT_EQ(stripQuotes(c.text), c.expected) << c.text;
+    }
+}
+
+TEST(ReadContactPage, SortsMembersIntoFriendsAndGroupChats) {
+    const std::string reply = contactReply(
+        {member("\"UserName\": \"@friend\",\n\"AttrStatus\": 12345,\n\"HeadImgUrl\": \"\\/cgi-bin\\/mmwebwx-bin\\/webwxgeticon?u=1\""),
+         member("\"UserName\": \"@account\",\n\"AttrStatus\": 0,\n\"HeadImgUrl\": \"\\/cgi-bin\\/mmwebwx-bin\\/webwxgeticon?u=2\""),
+         member("\"UserName\": \"@@group\",\n\"AttrStatus\": 0,\n\"HeadImgUrl\": \"\\/cgi-bin\\/mmwebwx-bin\\/webwxgetheadimg?u=3\""),
+         member("\"UserName\": \"@@both\",\n\"AttrStatus\": 99,\n\"HeadImgUrl\": \"\\/webwxgetheadimg\""),
+         member("\"UserName\": \"@nothing\"")},
+        "12345");
+    const ContactPage page = readContactPage(reply);
+    ASSERT_EQ(page.friends.size(), 2u);
+    EXPECT_EQ(page.friends[0].userName, "@friend");
+    EXPECT_EQ(page.friends[0].headImgUrl, "/cgi-bin/mmwebwx-bin/webwxgeticon?u=1");
+    EXPECT_EQ(page.friends[1].userName, "@@both");
+    ASSERT_EQ(page.groups.size(), 2u);
+    EXPECT_EQ(page.groups[0].userName, "@@group");
+    EXPECT_EQ(page.groups[1].userName, "@@both");
+    EXPECT_EQ(page.seq, "12345");
+}
+
+TEST(ReadContactPage, CleansTheTextsOfARecord) {
+    const std::string reply = contactReply(
+        {member(R"("UserName": "@a",
+"NickName": "Al\"x\" <span class=\"emoji emoji1f604\"></span>",
+"AttrStatus": 4133,
+"Sex": 2,
+"Signature": "sig <span class=\"emoji emoji2600\"></span>",
+"RemarkName": "",
+"Province": "广东",
+"Alias": "alias_1",
+"PYInitial": "ALX",
+"RemarkPYInitial": "")")},
+        "0");
+    const ContactPage page = readContactPage(reply);
+    ASSERT_EQ(page.friends.size(), 1u);
+    const ContactRecord& r = page.friends[0];
+    EXPECT_EQ(r.nickName, "Al\\x\\ *");  // the escape's backslash stays, its quote goes
+    EXPECT_EQ(r.signature, "sig *");
+    EXPECT_EQ(toUtf8(r.sex), "女");
+    EXPECT_EQ(toUtf8(r.province), "广东");
+    EXPECT_EQ(r.alias, "alias_1");
+    EXPECT_EQ(r.pyInitial, "ALX");
+    EXPECT_EQ(r.remarkName, "");
+    EXPECT_EQ(r.zombieState, 0);
+    EXPECT_EQ(page.seq, "0");
+}
+
+TEST(ReadContactPage, BadRepliesGiveNoContacts) {
+    for (const std::string& reply : {std::string("not json"), std::string("{\"BaseResponse\": {\"Ret\": 1}}"),
+                                    std::string("{\"MemberList\": [{\"AttrStatus\": 5}], \"Seq\": 0}")}) {
+        const ContactPage page = readContactPage(reply);
+        EXPECT_TRUE(page.groups.empty()) << reply;
+        EXPECT_LE(page.friends.size(), 1u) << reply;  // a member without fields is still a friend record
+        EXPECT_LT(page.seq.size(), 2u) << reply;
+    }
+}
+
+std::vector<ContactRecord> friendsWithKeys(const std::vector<std::pair<const char*, const char*>>& keys) {
+    std::vector<ContactRecord> friends;
+    for (const auto& [py, remarkPy] : keys) {
+        ContactRecord r;
+        r.userName = std::string(py) + "/" + remarkPy;
+        r.pyInitial = py;
+        r.remarkPyInitial = remarkPy;
+        friends.push_back(r);
+    }
+    return friends;
+}
+
+std::vector<std::string> names(const std::vector<ContactRecord>& friends) {
+    std::vector<std::string> result;
+    for (const auto& f : friends) result.push_back(f.userName);
+    return result;
+}
+
+TEST(SortFriendList, SwapsLetterByLetter) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<const char*, const char*>> keys;
+        std::vector<std::string> expected;
+    };
+    for (const auto& c : {
+             Case{"letters first, the rest behind",
+                  {{"BX", ""}, {"ax", ""}, {"AX", ""}, {"", ""}},
+                  {"AX/", "BX/", "ax/", "/"}},
+             Case{"the remark's initials win", {{"AB", "ZZ"}, {"MB", ""}}, {"MB/", "AB/ZZ"}},
+             // Not stable: a swap moves the displaced friend behind.
+             Case{"swaps reorder the rest", {{"C1", ""}, {"C2", ""}, {"A", ""}}, {"A/", "C2/", "C1/"}},
+             Case{"digits and symbols stay behind", {{"9", ""}, {"_", ""}, {"Q", ""}}, {"Q/", "_/", "9/"}},
+         }) {
+        auto friends = friendsWithKeys(c.keys);
+        sortFriendList(friends);
+        EXPECT_EQ(names(friends), c.expected) << c.what;
+    }
+}
+
+TEST(ContactLists, LooksUpFriendsAndGroups) {
+    ContactLists lists;
+    auto friends = friendsWithKeys({{"B", ""}, {"A", ""}});
+    ContactRecord group;
+    group.userName = "@@g";
+    lists.replace(friends, {group});
+    EXPECT_EQ(lists.findFriend("A/"), 1u);
+    lists.sortFriends();
+    EXPECT_EQ(lists.findFriend("A/"), 0u);  // positions follow the order
+    EXPECT_FALSE(lists.findFriend("nobody").has_value());
+    EXPECT_EQ(lists.findGroupIndex("@@g"), 1u);
+    EXPECT_EQ(lists.findGroupIndex("@@unknown"), 1u);
+    lists.setGroupMemberCount("@@unknown", 5);
+    lists.setGroupMemberCount("@@g", 7);
+    EXPECT_EQ(lists.groups()[0].memberCount, 7);
+}
+
+}  // namespace
+}  // namespace velmo

@@ -1,0 +1,106 @@
+#include "contacts/contact_retrieval.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <thread>
+
+#include "http/text_files.h"
+#include "support/core_fixture.h"
+
+namespace velmo {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string friendJson(const std::string& userName, const std::string& initials) {
+    return "{\n\"UserName\": \"" + userName + "\",\n\"NickName\": \"" + userName + "\",\n\"AttrStatus\": 33656933,\n"
+           "\"HeadImgUrl\": \"\\/cgi-bin\\/mmwebwx-bin\\/webwxgeticon?username=" + userName + "\",\n"
+           "\"PYInitial\": \"" + initials + "\"\n}\n";
+}
+
+std::string page(const std::vector<std::string>& members, const std::string& seq) {
+    std::string list;
+    for (const auto& m : members) list += (list.empty() ? "" : ",") + m;
+    return "{\n\"BaseResponse\": {\n\"Ret\": 0,\n\"ErrMsg\": \"\"\n}\n,\n\"MemberCount\": " + std::to_string(members.size()) +
+           ",\n\"MemberList\": [" + list + "],\n\"Seq\": " + seq + "\n}\n";
+}
+
+// An empty last page padded to an exact length.
+std::string emptyPageOfLength(std::size_t length) {
+    std::string body = "{\"MemberCount\": 0,\"MemberList\": [],\"Seq\": 0}";
+    body.insert(body.size() - 1, length - body.size(), ' ');
+    return body;
+}
+
+class LoadContacts : public ::testing::Test {
+protected:
+    void serve(std::vector<std::string> replies) {
+        fixture_.server().setHandler([this, replies](const SimRequest&, const SimControl&) {
+            std::lock_guard lock(mutex_);
+            const std::string body = served_ < replies.size() ? replies[served_] : replies.back();
+            ++served_;
+            return simTextResponse(200, body);
+        });
+    }
+    std::vector<SimRequest> requests() { return fixture_.server().requests(); }
+
+    test::CoreFixture fixture_;
+    std::mutex mutex_;
+    std::size_t served_ = 0;
+};
+
+TEST_F(LoadContacts, ReadsEveryPageBySeq) {
+    const std::string group =
+        "{\n\"UserName\": \"@@room\",\n\"AttrStatus\": 0,\n\"HeadImgUrl\": \"\\/cgi-bin\\/mmwebwx-bin\\/webwxgetheadimg?u=1\"\n}\n";
+    serve({page({friendJson("@b", "B"), friendJson("@a", "A")}, "12345"), page({friendJson("@c", "C"), group}, "0")});
+    ASSERT_TRUE(loadContacts(fixture_.state(), fixture_.state().webClient()));
+
+    const auto sent = requests();
+    ASSERT_EQ(sent.size(), 2u);
+    for (const auto& [request, seq] : {std::pair{sent[0], "0"}, std::pair{sent[1], "12345"}}) {
+        EXPECT_EQ(request.host, "wx2.qq.com");
+        EXPECT_EQ(request.path, "/cgi-bin/mmwebwx-bin/webwxgetcontact");
+        ASSERT_EQ(request.query.substr(0, 2), "r=");
+        EXPECT_EQ(request.query.substr(15), std::string("&seq=") + seq + "&skey=@crypt_3a5b_9f0c") << request.query;
+    }
+    const auto friends = fixture_.state().contacts().friends();
+    ASSERT_EQ(friends.size(), 3u);  // in reply order until the list is filled
+    EXPECT_EQ(friends[0].userName, "@b");
+    EXPECT_EQ(friends[2].userName, "@c");
+    ASSERT_EQ(fixture_.state().contacts().groups().size(), 1u);
+    EXPECT_NE(readTextFile(fixture_.logFile("6-1.txt")).find("&seq=0&"), std::string::npos);
+    EXPECT_NE(readTextFile(fixture_.logFile("6-2.txt")).find("&seq=12345&"), std::string::npos);
+}
+
+TEST_F(LoadContacts, FetchesShortRepliesAgain) {
+    serve({"null", emptyPageOfLength(99), emptyPageOfLength(100)});
+    ASSERT_TRUE(loadContacts(fixture_.state(), fixture_.state().webClient()));
+    const auto sent = requests();
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_EQ(sent[2].queryValue("seq"), "0");
+}
+
+TEST_F(LoadContacts, EndsWhenAPageHasNoSeq) {
+    serve({"{\"BaseResponse\": {\"Ret\": 1100, \"ErrMsg\": \"\"}, \"MemberList\": [], \"Padding\": \"" +
+           std::string(100, 'x') + "\"}"});
+    ASSERT_TRUE(loadContacts(fixture_.state(), fixture_.state().webClient()));
+    EXPECT_EQ(requests().size(), 1u);
+}
+
+TEST_F(LoadContacts, AStopEndsTheRetriesAndKeepsTheOldLists) {
+    ContactRecord old;
+    old.userName = "@old";
+    fixture_.state().contacts().replace({old}, {});
+    serve({"null"});
+    std::stop_source stop;
+    std::jthread stopper([&stop] {
+        std::this_thread::sleep_for(100ms);
+        stop.request_stop();
+    });
+    EXPECT_FALSE(loadContacts(fixture_.state(), fixture_.state().webClient(stop.get_token())));
+    EXPECT_EQ(fixture_.state().contacts().friends().at(0).userName, "@old");
+}
+
+}  // namespace
+}  // namespace velmo
