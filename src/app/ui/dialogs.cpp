@@ -1,0 +1,63 @@
+#include "app/ui/dialogs.h"
+
+#include <QAbstractButton>
+#include <QDialog>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QInputDialog>
+#include <QMessageBox>
+
+namespace velmo {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Qt's own button texts stay English unless a translator is installed; the rest
+// of the program speaks Chinese, so the boxes name their buttons themselves.
+const QString kOk = u"确定"_s;
+const QString kCancel = u"取消"_s;
+
+QString boxTitle() { return QGuiApplication::applicationDisplayName(); }
+
+}  // namespace
+
+Dialogs::~Dialogs() = default;
+
+bool QtDialogs::askOkCancel(QWidget* parent, const QString& text) {
+    QMessageBox box(QMessageBox::Question, boxTitle(), text, QMessageBox::Ok | QMessageBox::Cancel, parent);
+    box.button(QMessageBox::Ok)->setText(kOk);
+    box.button(QMessageBox::Cancel)->setText(kCancel);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.setEscapeButton(QMessageBox::Cancel);
+    return box.exec() == QMessageBox::Ok;
+}
+
+void QtDialogs::showMessage(QWidget* parent, const QString& text) {
+    QMessageBox box(QMessageBox::Information, boxTitle(), text, QMessageBox::Ok, parent);
+    box.button(QMessageBox::Ok)->setText(kOk);
+    box.exec();
+}
+
+std::optional<QString> QtDialogs::inputText(QWidget* parent, const QString& title, const QString& label,
+                                            const QString& initial) {
+    QInputDialog dialog(parent);
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setWindowTitle(title);
+    dialog.setLabelText(label);
+    dialog.setTextValue(initial);
+    dialog.setOkButtonText(kOk);
+    dialog.setCancelButtonText(kCancel);
+    if (dialog.exec() != QDialog::Accepted) {
+        return std::nullopt;
+    }
+    return dialog.textValue();
+}
+
+QString QtDialogs::openFileName(QWidget* parent, const QString& caption) {
+    return QFileDialog::getOpenFileName(parent, caption);
+}
+
+void QtDialogs::runModal(QDialog& dialog) { dialog.exec(); }
+
+}  // namespace velmo

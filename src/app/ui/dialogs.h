@@ -1,0 +1,41 @@
+// Modal boxes behind an interface, so the window logic can be driven by tests
+// without anything ever blocking on a real message box.
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+class QDialog;
+class QWidget;
+
+namespace velmo {
+
+class Dialogs {
+public:
+    virtual ~Dialogs();
+
+    // True when the user chose OK.
+    virtual bool askOkCancel(QWidget* parent, const QString& text) = 0;
+    virtual void showMessage(QWidget* parent, const QString& text) = 0;
+    // The entered text, or nothing when cancelled.
+    virtual std::optional<QString> inputText(QWidget* parent, const QString& title, const QString& label,
+                                             const QString& initial) = 0;
+    // The chosen file's path, "" when cancelled.
+    virtual QString openFileName(QWidget* parent, const QString& caption) = 0;
+    virtual void runModal(QDialog& dialog) = 0;
+};
+
+// The real boxes. Callers pass the main window as parent so the boxes centre on it
+// and block it while open.
+class QtDialogs final : public Dialogs {
+public:
+    bool askOkCancel(QWidget* parent, const QString& text) override;
+    void showMessage(QWidget* parent, const QString& text) override;
+    std::optional<QString> inputText(QWidget* parent, const QString& title, const QString& label,
+                                     const QString& initial) override;
+    QString openFileName(QWidget* parent, const QString& caption) override;
+    void runModal(QDialog& dialog) override;
+};
+
+}  // namespace velmo

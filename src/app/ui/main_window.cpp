@@ -1,0 +1,337 @@
+#include "app/ui/main_window.h"
+
+#include "app/ui/help_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QTreeView>
+
+namespace velmo {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The layout below is in pixels for a client area of this size.
+constexpr int kClientWidth = 865;
+constexpr int kClientHeight = 725;
+
+template <typename Widget>
+Widget* place(Widget* widget, const QString& name, const QString& accessibleName, const QRect& geometry) {
+    widget->setObjectName(name);
+    widget->setAccessibleName(accessibleName);
+    widget->setGeometry(geometry);
+    return widget;
+}
+
+// Captioned controls are announced by their caption, the others by their name.
+template <typename Widget>
+Widget* captioned(QWidget* parent, const QString& name, const QString& caption, const QRect& geometry) {
+    return place(new Widget(caption, parent), name, caption, geometry);
+}
+
+QLabel* runtimeLabel(QWidget* parent, const QString& name, const QRect& geometry) {
+    return place(new QLabel(parent), name, name, geometry);
+}
+
+QLineEdit* editBox(QWidget* parent, const QString& name, const QString& text, const QRect& geometry) {
+    return place(new QLineEdit(text, parent), name, name, geometry);
+}
+
+// A report view: one row per entry with a tick, whole rows selected.
+QTreeView* reportView(QWidget* parent, const QString& name, const QRect& geometry) {
+    auto* view = place(new QTreeView(parent), name, name, geometry);
+    view->setUniformRowHeights(true);
+    view->setRootIsDecorated(false);
+    view->setItemsExpandable(false);
+    view->setAllColumnsShowFocus(true);
+    view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    return view;
+}
+
+QAction* menuItem(QMenu* menu, const QString& caption) {
+    QAction* action = menu->addAction(caption);
+    action->setObjectName(caption);
+    return action;
+}
+
+QMenu* topMenu(QMenuBar* bar, const QString& caption) {
+    QMenu* menu = bar->addMenu(caption);
+    menu->setObjectName(caption);
+    return menu;
+}
+
+}  // namespace
+
+QFont windowFont() {
+    QFont font = QApplication::font();
+    font.setFamilies({u"Noto Sans CJK SC"_s, u"Source Han Sans SC"_s, u"WenQuanYi Micro Hei"_s, font.family()});
+    font.setPixelSize(12);
+    return font;
+}
+
+ClickableLabel::ClickableLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
+    setCursor(Qt::PointingHandCursor);
+    // Only the underline is set here; size and face still come from the window.
+    QFont underlined;
+    underlined.setUnderline(true);
+    setFont(underlined);
+    QPalette linkColours = palette();
+    linkColours.setColor(QPalette::WindowText, linkColours.color(QPalette::Link));
+    setPalette(linkColours);
+}
+
+void ClickableLabel::mouseReleaseEvent(QMouseEvent* event) {
+    QLabel::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+        Q_EMIT clicked();
+    }
+}
+
+PictureBox::PictureBox(QWidget* parent) : QLabel(parent) {
+    setAlignment(Qt::AlignCenter);
+    // The scaled picture must never make the box ask for more room.
+    setMinimumSize(1, 1);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+}
+
+bool PictureBox::setJpeg(const QByteArray& jpeg) {
+    m_image = jpeg.isEmpty() ? QImage() : QImage::fromData(jpeg, "JPEG");
+    rescale();
+    return hasPicture();
+}
+
+void PictureBox::resizeEvent(QResizeEvent* event) {
+    QLabel::resizeEvent(event);
+    rescale();
+}
+
+void PictureBox::rescale() {
+    if (m_image.isNull()) {
+        clear();
+        return;
+    }
+    const qreal ratio = devicePixelRatioF();
+    QPixmap scaled = QPixmap::fromImage(
+        m_image.scaled(contentsRect().size() * ratio, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    scaled.setDevicePixelRatio(ratio);
+    setPixmap(scaled);
+}
+
+MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
+    setObjectName(u"主窗口"_s);
+    setFont(windowFont());
+
+    auto* client = new QWidget(this);
+    client->setObjectName(u"客户区"_s);
+    setCentralWidget(client);
+
+    // The top strip held a banner picture; a plain title keeps it from looking broken.
+    auto* title = new QLabel(u"Velmo"_s, client);
+    QFont titleFont;
+    titleFont.setPixelSize(28);
+    titleFont.setBold(true);
+    title->setFont(titleFont);
+    title->setGeometry(24, 20, 400, 44);
+    auto* subtitle = new QLabel(u"找出删除或拉黑你的微信好友"_s, client);
+    subtitle->setGeometry(24, 68, 400, 24);
+
+    buildMenus();
+    buildPersonalInfo(client);
+    buildFriends(client);
+    buildZombies(client);
+    buildWindowLevelControls(client);
+    buildStatusBar();
+
+    m_controls.按钮_登录 = captioned<QPushButton>(client, u"按钮_登录"_s, u"登录"_s, QRect(760, 624, 80, 24));
+
+    // The client area (central widget plus status bar) keeps the size the layout
+    // was drawn for; only the menu bar adds to it.
+    setFixedSize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::buildMenus() {
+    auto& c = m_controls;
+    QMenuBar* bar = menuBar();
+
+    c.菜单组_系统设置 = topMenu(bar, u"系统设置"_s);
+    c.菜单_扫码登录 = menuItem(c.菜单组_系统设置, u"扫码登录"_s);
+    c.菜单_开始筛选 = menuItem(c.菜单组_系统设置, u"开始筛选"_s);
+    c.菜单_标记僵尸 = menuItem(c.菜单组_系统设置, u"标记僵尸"_s);
+    c.菜单_刷新列表 = menuItem(c.菜单组_系统设置, u"刷新列表"_s);
+    c.菜单_退出登录 = menuItem(c.菜单组_系统设置, u"退出登录"_s);
+
+    c.菜单组_好友管理 = topMenu(bar, u"好友管理"_s);
+    c.菜单_导出粉丝 = menuItem(c.菜单组_好友管理, u"导出粉丝"_s);
+    c.菜单_导出僵尸 = menuItem(c.菜单组_好友管理, u"导出僵尸"_s);
+    c.菜单_删除僵尸备注 = menuItem(c.菜单组_好友管理, u"删除僵尸备注"_s);
+
+    c.菜单组_操作教程 = topMenu(bar, u"操作教程"_s);
+    c.菜单_操作教程 = menuItem(c.菜单组_操作教程, u"操作教程"_s);
+
+    c.菜单组_常见问题 = topMenu(bar, u"常见问题"_s);
+    c.菜单_常见问题 = menuItem(c.菜单组_常见问题, u"常见问题"_s);
+
+    c.菜单组_关于 = topMenu(bar, u"关于"_s);
+    c.菜单_更新记录 = menuItem(c.菜单组_关于, u"更新记录"_s);
+
+    connect(c.菜单_操作教程, &QAction::triggered, this, [this] { showHelp(HelpPage::Tutorial); });
+    connect(c.菜单_常见问题, &QAction::triggered, this, [this] { showHelp(HelpPage::Faq); });
+    connect(c.菜单_更新记录, &QAction::triggered, this, [this] { showHelp(HelpPage::UpdateLog); });
+
+    c.右键菜单 = new QMenu(this);
+    c.右键菜单->setObjectName(u"右键菜单"_s);
+    c.菜单_选择 = menuItem(c.右键菜单, u"选择"_s);
+    c.菜单_取消选择 = menuItem(c.右键菜单, u"取消选择"_s);
+}
+
+void MainWindow::buildPersonalInfo(QWidget* client) {
+    auto& c = m_controls;
+    c.分组框1 = captioned<QGroupBox>(client, u"分组框1"_s, u"个人信息"_s, QRect(480, 128, 360, 136));
+    c.标签_微信名称 = runtimeLabel(c.分组框1, u"标签_微信名称"_s, QRect(24, 16, 152, 32));
+    c.标签_我的性别 = runtimeLabel(c.分组框1, u"标签_我的性别"_s, QRect(24, 56, 152, 32));
+    c.标签_登录状态 = runtimeLabel(c.分组框1, u"标签_登录状态"_s, QRect(24, 96, 152, 32));
+    // Below the title row: the frame starts under the title, not through it.
+    c.图片框_自己头像 = place(new PictureBox(c.分组框1), u"图片框_自己头像"_s, u"图片框_自己头像"_s,
+                               QRect(232, 24, 112, 104));
+}
+
+void MainWindow::buildFriends(QWidget* client) {
+    auto& c = m_controls;
+    QGroupBox* group = c.分组框_好友 = captioned<QGroupBox>(client, u"分组框_好友"_s, u"好友"_s, QRect(16, 128, 448, 480));
+
+    c.超级列表框_好友 = reportView(group, u"超级列表框_好友"_s, QRect(16, 24, 424, 256));
+    c.超级列表框_好友->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(c.超级列表框_好友, &QWidget::customContextMenuRequested, this, [this](const QPoint& position) {
+        QTreeView* view = m_controls.超级列表框_好友;
+        // Scroll areas report the position in viewport coordinates.
+        if (view->indexAt(position).isValid()) {
+            m_controls.右键菜单->popup(view->viewport()->mapToGlobal(position));
+        }
+    });
+
+    c.按钮_编辑 = captioned<QPushButton>(group, u"按钮_编辑"_s, u"编辑发送内容"_s, QRect(16, 288, 96, 32));
+    c.选择框_备注僵尸粉 = captioned<QCheckBox>(group, u"选择框_备注僵尸粉"_s, u"备注僵尸粉"_s, QRect(176, 288, 112, 24));
+    c.选择框_备注僵尸粉->setChecked(true);
+
+    c.分组框4 = place(new QGroupBox(group), u"分组框4"_s, u"分组框4"_s, QRect(176, 320, 248, 40));
+    c.单选框_边发边备注 = captioned<QRadioButton>(c.分组框4, u"单选框_边发边备注"_s, u"边发边备注"_s, QRect(8, 8, 104, 24));
+    c.单选框_发完再备注 = captioned<QRadioButton>(c.分组框4, u"单选框_发完再备注"_s, u"发完再备注"_s, QRect(128, 8, 104, 24));
+    c.单选组_备注时机 = new QButtonGroup(this);
+    c.单选组_备注时机->setObjectName(u"单选组_备注时机"_s);
+    c.单选组_备注时机->addButton(c.单选框_边发边备注);
+    c.单选组_备注时机->addButton(c.单选框_发完再备注);
+    c.单选框_边发边备注->setChecked(true);
+
+    c.编辑框_查找 = editBox(group, u"编辑框_查找"_s, QString(), QRect(16, 368, 88, 24));
+    c.按钮_查找 = captioned<QPushButton>(group, u"按钮_查找"_s, u"查找"_s, QRect(112, 368, 40, 24));
+    c.单选框_查找后取消 = captioned<QRadioButton>(group, u"单选框_查找后取消"_s, u"取消"_s, QRect(184, 368, 64, 24));
+    c.单选框_查找后选择 = captioned<QRadioButton>(group, u"单选框_查找后选择"_s, u"选择"_s, QRect(272, 368, 64, 24));
+    c.单选组_查找后 = new QButtonGroup(this);
+    c.单选组_查找后->setObjectName(u"单选组_查找后"_s);
+    c.单选组_查找后->addButton(c.单选框_查找后取消);
+    c.单选组_查找后->addButton(c.单选框_查找后选择);
+    c.单选框_查找后取消->setChecked(true);
+
+    c.标签1 = captioned<QLabel>(group, u"标签1"_s, u"操作间隔"_s, QRect(16, 408, 64, 24));
+    c.编辑框_发送间隔 = editBox(group, u"编辑框_发送间隔"_s, u"1000"_s, QRect(80, 408, 40, 24));
+    c.标签3 = captioned<QLabel>(group, u"标签3"_s, u"毫秒"_s, QRect(136, 408, 56, 24));
+    c.标签_好友数量 = runtimeLabel(group, u"标签_好友数量"_s, QRect(16, 448, 128, 24));
+    c.按钮_开始群发 = captioned<QPushButton>(group, u"按钮_开始群发"_s, u"开始"_s, QRect(272, 440, 60, 25));
+    c.按钮_暂停群发 = captioned<QPushButton>(group, u"按钮_暂停群发"_s, u"暂停"_s, QRect(368, 440, 60, 25));
+}
+
+void MainWindow::buildZombies(QWidget* client) {
+    auto& c = m_controls;
+    QGroupBox* group = c.分组框2 = captioned<QGroupBox>(client, u"分组框2"_s, u"我的僵尸粉"_s, QRect(480, 272, 360, 248));
+    c.超级列表框_不是好友 = reportView(group, u"超级列表框_不是好友"_s, QRect(16, 24, 328, 184));
+    c.标签_僵尸粉数量 = runtimeLabel(group, u"标签_僵尸粉数量"_s, QRect(16, 216, 128, 24));
+    // On the title row, level with 标签_导出名单; a negative top would clip it.
+    c.标签_导入名单 = captioned<ClickableLabel>(group, u"标签_导入名单"_s, u"导入名单"_s, QRect(216, 0, 56, 22));
+}
+
+// These sit over the group boxes' areas, so they are made after them and raised
+// to stay visible and clickable.
+void MainWindow::buildWindowLevelControls(QWidget* client) {
+    auto& c = m_controls;
+    // On the friends box's title row, centred on its title.
+    c.标签_导出群成员信息 =
+        captioned<ClickableLabel>(client, u"标签_导出群成员信息"_s, u"导出群成员信息"_s, QRect(184, 129, 88, 20));
+    c.标签_导出好友信息 =
+        captioned<ClickableLabel>(client, u"标签_导出好友信息"_s, u"导出好友信息"_s, QRect(288, 129, 76, 20));
+    c.选择框_好友全选 = captioned<QCheckBox>(client, u"选择框_好友全选"_s, u"全选/取消"_s, QRect(376, 127, 84, 24));
+
+    c.选择框_备注所有 = captioned<QCheckBox>(client, u"选择框_备注所有"_s, u"强制备注所有好友"_s, QRect(304, 416, 136, 24));
+    c.标签4 = captioned<QLabel>(client, u"标签4"_s, u"失败暂停"_s, QRect(200, 536, 64, 24));
+    c.编辑框_失败暂停 = editBox(client, u"编辑框_失败暂停"_s, u"180"_s, QRect(264, 536, 40, 24));
+    c.标签5 = captioned<QLabel>(client, u"标签5"_s, u"秒"_s, QRect(312, 536, 32, 24));
+
+    c.标签_导出名单 = captioned<ClickableLabel>(client, u"标签_导出名单"_s, u"导出名单"_s, QRect(768, 272, 56, 22));
+
+    for (QWidget* onTop : std::initializer_list<QWidget*>{c.标签_导出群成员信息, c.标签_导出好友信息, c.选择框_好友全选,
+                                                          c.选择框_备注所有, c.标签4, c.编辑框_失败暂停, c.标签5,
+                                                          c.标签_导出名单}) {
+        onTop->raise();
+    }
+}
+
+void MainWindow::buildStatusBar() {
+    QStatusBar* bar = statusBar();
+    bar->setObjectName(u"状态条1"_s);
+    bar->setAccessibleName(u"状态条1"_s);
+    bar->setSizeGripEnabled(false);
+    m_statusParts[0] = new QLabel(u"运行时间"_s, bar);
+    m_statusParts[0]->setObjectName(u"状态条1_运行时间"_s);
+    // Room for a running time such as "运行时间：123:59:59" without the part jumping.
+    m_statusParts[0]->setMinimumWidth(200);
+    m_statusParts[1] = new QLabel(u"状态"_s, bar);
+    m_statusParts[1]->setObjectName(u"状态条1_状态"_s);
+    bar->addWidget(m_statusParts[0]);
+    bar->addWidget(m_statusParts[1], 1);
+    m_controls.状态条1 = bar;
+}
+
+void MainWindow::setStatusPart(int part, const QString& text) {
+    if (part >= 0 && part < static_cast<int>(m_statusParts.size())) {
+        m_statusParts[static_cast<std::size_t>(part)]->setText(text);
+    }
+}
+
+QString MainWindow::statusPart(int part) const {
+    if (part >= 0 && part < static_cast<int>(m_statusParts.size())) {
+        return m_statusParts[static_cast<std::size_t>(part)]->text();
+    }
+    return {};
+}
+
+QStringList MainWindow::friendColumns() { return {u"编号"_s, u"微信名称"_s, u"性别"_s, u"备注名称"_s, u"结果"_s}; }
+
+QStringList MainWindow::zombieColumns() { return {u"编号"_s, u"微信名"_s, u"备注名"_s}; }
+
+HelpWindow* MainWindow::showHelp(HelpPage page) {
+    QPointer<HelpWindow>& slot = m_helpWindows[static_cast<std::size_t>(page)];
+    if (slot.isNull()) {
+        slot = createHelpWindow(page, this);
+        slot->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    slot->show();
+    slot->raise();
+    slot->activateWindow();
+    return slot;
+}
+
+}  // namespace velmo

@@ -1,0 +1,51 @@
+#include "app/ui/qr_code_window.h"
+
+#include "app/ui/main_window.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+
+namespace velmo {
+
+using namespace Qt::StringLiterals;
+
+// A dialog-type window so the window manager keeps it above the main window.
+QrCodeWindow::QrCodeWindow(QWidget* parent) : QWidget(parent, Qt::Dialog) {
+    setObjectName(u"二维码窗口"_s);
+    setWindowTitle(QString());
+    setFont(windowFont());
+    setFixedSize(390, 391);
+
+    auto* picture = new PictureBox(this);
+    picture->setObjectName(u"图片框_二维码"_s);
+    picture->setAccessibleName(u"图片框_二维码"_s);
+    picture->setGeometry(40, 16, 301, 301);
+    m_controls.图片框_二维码 = picture;
+
+    const QString caption = u"扫描二维码登录微信"_s;
+    auto* label = new QLabel(caption, this);
+    label->setObjectName(u"标签1"_s);
+    label->setAccessibleName(caption);
+    label->setAlignment(Qt::AlignCenter);
+    label->setGeometry(40, 328, 296, 32);
+    m_controls.标签1 = label;
+}
+
+QrCodeWindow::~QrCodeWindow() { announceEnd(); }
+
+void QrCodeWindow::closeEvent(QCloseEvent* event) {
+    QWidget::closeEvent(event);
+    if (event->isAccepted()) {
+        announceEnd();
+    }
+}
+
+void QrCodeWindow::announceEnd() {
+    if (m_endAnnounced) {
+        return;
+    }
+    m_endAnnounced = true;
+    Q_EMIT aboutToBeDestroyed();
+}
+
+}  // namespace velmo

@@ -1,0 +1,109 @@
+#include "app/ui/window_view.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QPushButton>
+#include <QGroupBox>
+#include <QLabel>
+#include <QThread>
+
+#include <memory>
+
+#include "app/ui/dialogs.h"
+#include "app/ui/help_window.h"
+#include "app/ui/main_window.h"
+#include "app/ui/qr_code_window.h"
+#include "app/ui/qt_text.h"
+
+namespace velmo {
+
+WindowView::WindowView(MainWindow& window, Dialogs& dialogs) : window_(window), dialogs_(dialogs) {}
+
+template <class Change>
+void WindowView::onGuiThread(Change&& change) {
+    if (QThread::currentThread() == window_.thread()) {
+        change();
+    } else {
+        QMetaObject::invokeMethod(&window_, std::forward<Change>(change), Qt::QueuedConnection);
+    }
+}
+
+QWidget* WindowView::captionWidget(Caption control) const {
+    const auto& c = window_.controls();
+    switch (control) {
+        case Caption::标签_微信名称: return c.标签_微信名称;
+        case Caption::标签_我的性别: return c.标签_我的性别;
+        case Caption::标签_登录状态: return c.标签_登录状态;
+        case Caption::标签_僵尸粉数量: return c.标签_僵尸粉数量;
+        case Caption::标签_好友数量: return c.标签_好友数量;
+        case Caption::分组框_好友: return c.分组框_好友;
+        case Caption::按钮_登录: return c.按钮_登录;
+    }
+    return nullptr;
+}
+
+void WindowView::setWindowCaption(const Text& caption) {
+    onGuiThread([this, caption = qText(caption)] { window_.setWindowTitle(caption); });
+}
+
+void WindowView::setCaption(Caption control, const Text& caption) {
+    onGuiThread([this, control, caption = qText(caption)] {
+        QWidget* widget = captionWidget(control);
+        if (auto* label = qobject_cast<QLabel*>(widget)) {
+            label->setText(caption);
+        } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+            button->setText(caption);
+        } else if (auto* group = qobject_cast<QGroupBox*>(widget)) {
+            group->setTitle(caption);
+        }
+        widget->setAccessibleName(caption);
+    });
+}
+
+void WindowView::setChecked(CheckBox control, bool checked) {
+    onGuiThread([this, control, checked] {
+        switch (control) {
+            case CheckBox::选择框_好友全选: window_.controls().选择框_好友全选->setChecked(checked); break;
+        }
+    });
+}
+
+void WindowView::setHeadImage(const Bytes& picture) {
+    onGuiThread([this, picture = QByteArray::fromStdString(picture)] {
+        window_.controls().图片框_自己头像->setJpeg(picture);
+    });
+}
+
+void WindowView::setStatusText(int part, const Text& text) {
+    onGuiThread([this, part, text = qText(text)] { window_.setStatusPart(part, text); });
+}
+
+void WindowView::showUpdateLogModal() {
+    const std::unique_ptr<HelpWindow> updateLog(createHelpWindow(HelpPage::UpdateLog, &window_));
+    dialogs_.runModal(*updateLog);
+}
+
+}  // namespace velmo
+
+namespace velmo {
+
+void WindowView::showQrWindow(const Bytes& picture) {
+    if (qrWindow_) qrWindow_->close();
+    qrWindow_ = new QrCodeWindow();
+    qrWindow_->setAttribute(Qt::WA_DeleteOnClose);
+    qrWindow_->controls().图片框_二维码->setJpeg(QByteArray::fromStdString(picture));
+    QObject::connect(qrWindow_, &QrCodeWindow::aboutToBeDestroyed, &window_, [this] {
+        if (qrWindowDestroyed_) qrWindowDestroyed_();
+    });
+    qrWindow_->show();
+}
+
+QrCodeWindow* WindowView::qrWindow() const { return qrWindow_; }
+
+void WindowView::closeQrWindow() {
+    onGuiThread([this] {
+        if (qrWindow_) qrWindow_->close();
+    });
+}
+
+}  // namespace velmo

@@ -1,0 +1,48 @@
+// Shows what the core reports in the real windows. Calls from workers are
+// queued to the GUI thread; if the window is gone by then they are dropped.
+#pragma once
+
+#include <QPointer>
+
+#include <functional>
+
+#include "app/main_view.h"
+
+class QLabel;
+class QWidget;
+
+namespace velmo {
+
+class Dialogs;
+class MainWindow;
+class QrCodeWindow;
+
+class WindowView final : public MainView {
+public:
+    WindowView(MainWindow& window, Dialogs& dialogs);
+
+    void setWindowCaption(const Text& caption) override;
+    void setCaption(Caption control, const Text& caption) override;
+    void setChecked(CheckBox control, bool checked) override;
+    void setHeadImage(const Bytes& picture) override;
+    void setStatusText(int part, const Text& text) override;
+    void showUpdateLogModal() override;
+    void showQrWindow(const Bytes& picture) override;
+    void closeQrWindow() override;
+
+    // Told when the QR window is about to go, whoever closed it.
+    void setQrWindowDestroyedHandler(std::function<void()> handler) { qrWindowDestroyed_ = std::move(handler); }
+    QrCodeWindow* qrWindow() const;
+
+private:
+    template <class Change>
+    void onGuiThread(Change&& change);
+    QWidget* captionWidget(Caption control) const;
+
+    MainWindow& window_;
+    Dialogs& dialogs_;
+    QPointer<QrCodeWindow> qrWindow_;
+    std::function<void()> qrWindowDestroyed_;
+};
+
+}  // namespace velmo
