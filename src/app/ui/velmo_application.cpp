@@ -1,12 +1,10 @@
 #include "app/ui/velmo_application.h"
 
-#include <QAction>
 #include <QApplication>
-#include <QCloseEvent>
-#include <QPushButton>
 #include <QTimer>
 
 #include "app/program.h"
+#include "app/ui/command_wiring.h"
 #include "app/ui/dialogs.h"
 #include "app/ui/main_window.h"
 #include "app/ui/window_view.h"
@@ -36,27 +34,32 @@ private:
 
 }  // namespace
 
-void wireCommands(MainWindow& window, Program& program) {
-    const auto& c = window.controls();
-    QObject::connect(c.菜单_退出登录, &QAction::triggered, &window, [&program] { program.logOut(); });
-    QObject::connect(c.菜单_扫码登录, &QAction::triggered, &window, [&program] { program.runLoginSequence(); });
-    QObject::connect(c.按钮_登录, &QPushButton::clicked, &window, [&program] { program.loginButtonClicked(); });
-    new CloseEndsProgram(window, program);
+VelmoApplication::VelmoApplication(RunSettings settings, Dialogs& dialogs)
+    : window_(std::make_unique<MainWindow>()),
+      view_(std::make_unique<WindowView>(*window_, dialogs)),
+      program_(std::make_unique<Program>(std::move(settings), *view_)) {
+    view_->setQrWindowDestroyedHandler([this] { program_->onQrWindowDestroyed(); });
+    wireCommands(*window_, *program_, dialogs);
+    new CloseEndsProgram(*window_, *program_);
+}
+
+VelmoApplication::~VelmoApplication() {
+    // No worker may report to a window that is going away.
+    program_->shutdown();
+    view_->setQrWindowDestroyedHandler(nullptr);
+}
+
+void VelmoApplication::show() {
+    window_->show();
+    QTimer::singleShot(0, window_.get(), [this] { program_->startUp(); });
 }
 
 int runVelmo(QApplication& app) {
     QApplication::setFont(windowFont());
-    MainWindow window;
     QtDialogs dialogs;
-    WindowView view(window, dialogs);
-    Program program(RunSettings::fromEnvironment(), view);
-    view.setQrWindowDestroyedHandler([&program] { program.onQrWindowDestroyed(); });
-    wireCommands(window, program);
-    window.show();
-    QTimer::singleShot(0, &window, [&program] { program.startUp(); });
-    const int exitCode = app.exec();
-    program.shutdown();
-    return exitCode;
+    VelmoApplication velmo(RunSettings::fromEnvironment(), dialogs);
+    velmo.show();
+    return app.exec();
 }
 
 }  // namespace velmo

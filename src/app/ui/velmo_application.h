@@ -1,6 +1,10 @@
-// Puts the program together: the main window, the core behind it, the wiring
-// of the commands, and the message loop.
+// Puts the program together: the main window, the core behind it and the
+// wiring between them. Tests build one with their own dialogs.
 #pragma once
+
+#include <memory>
+
+#include "app/run_settings.h"
 
 class QApplication;
 
@@ -9,9 +13,25 @@ namespace velmo {
 class Dialogs;
 class MainWindow;
 class Program;
+class WindowView;
 
-// Connects the main window's commands to the program.
-void wireCommands(MainWindow& window, Program& program);
+class VelmoApplication {
+public:
+    VelmoApplication(RunSettings settings, Dialogs& dialogs);
+    ~VelmoApplication();
+
+    MainWindow& window() { return *window_; }
+    WindowView& view() { return *view_; }
+    Program& program() { return *program_; }
+
+    // Shows the main window; start-up runs as soon as the event loop does.
+    void show();
+
+private:
+    std::unique_ptr<MainWindow> window_;
+    std::unique_ptr<WindowView> view_;
+    std::unique_ptr<Program> program_;
+};
 
 // Runs Velmo until its main window closes; the exit code.
 int runVelmo(QApplication& app);

@@ -19,6 +19,11 @@ namespace velmo {
 
 WindowView::WindowView(MainWindow& window, Dialogs& dialogs) : window_(window), dialogs_(dialogs) {}
 
+WindowView::~WindowView() {
+    qrWindowDestroyed_ = nullptr;
+    delete qrWindow_.data();
+}
+
 template <class Change>
 void WindowView::onGuiThread(Change&& change) {
     if (QThread::currentThread() == window_.thread()) {

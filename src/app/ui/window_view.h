@@ -20,6 +20,9 @@ class QrCodeWindow;
 class WindowView final : public MainView {
 public:
     WindowView(MainWindow& window, Dialogs& dialogs);
+    WindowView(const WindowView&) = delete;
+    WindowView& operator=(const WindowView&) = delete;
+    ~WindowView() override;
 
     void setWindowCaption(const Text& caption) override;
     void setCaption(Caption control, const Text& caption) override;

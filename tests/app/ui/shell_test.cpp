@@ -1,0 +1,146 @@
+// The program shell in its real window: start-up, the clock, the update log,
+// and the friend list's selection commands, driven through the widgets.
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTreeView>
+
+#include <filesystem>
+
+#include "app/program.h"
+#include "app/ui/main_window.h"
+#include "app/ui/velmo_application.h"
+#include "app/ui/window_view.h"
+#include "contacts/friend_list_view.h"
+#include "http/code_pages.h"
+#include "http/text_files.h"
+#include "support/scripted_dialogs.h"
+#include "support/temp_dir.h"
+
+using namespace velmo;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+ContactRecord person(const char* nick, const char* initials, int zombie = 0) {
+    ContactRecord r;
+    r.userName = std::string("@") + nick;
+    r.nickName = fromUtf8(nick);
+    r.pyInitial = initials;
+    r.sex = fromUtf8("女");
+    r.zombieState = zombie;
+    return r;
+}
+
+}  // namespace
+
+class ShellTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<test::TempDir> dir_;
+    std::unique_ptr<test::ScriptedDialogs> dialogs_;
+    std::unique_ptr<VelmoApplication> velmo_;
+
+    RunSettings settings() const {
+        RunSettings s;
+        s.runDir = dir_->path();
+        return s;
+    }
+    const MainWindowControls& controls() { return velmo_->window().controls(); }
+    std::vector<bool> ticks() { return velmo_->program().state().friendRows().ticks(); }
+    QString cellShown(QTreeView* view, int row, int column) {
+        return view->model()->index(row, column).data().toString();
+    }
+
+private Q_SLOTS:
+    void init() {
+        dir_ = std::make_unique<test::TempDir>();
+        dialogs_ = std::make_unique<test::ScriptedDialogs>();
+        velmo_ = std::make_unique<VelmoApplication>(settings(), *dialogs_);
+        velmo_->show();
+        // Start-up resets the lists, so every test begins after it.
+        QTRY_VERIFY(velmo_->window().statusPart(0).startsWith(u"运行时间："_s));
+    }
+    void cleanup() {
+        velmo_.reset();
+        dialogs_.reset();
+        dir_.reset();
+    }
+
+    void startUpShowsCaptionClockAndUpdateLog() {
+        QTRY_COMPARE(velmo_->window().windowTitle(), u"VelmoV3.0.5 --- 全网首发 微信好友管理辅助软件 快速找出你的僵尸粉！"_s);
+        QTRY_VERIFY(velmo_->window().statusPart(0).startsWith(u"运行时间：0天 0:0:"_s));
+        QCOMPARE(dialogs_->modalTitles, QStringList{u"更新记录"_s});
+        QCOMPARE(controls().标签_好友数量->text(), u"微信好友数量：0"_s);
+        QCOMPARE(controls().标签_僵尸粉数量->text(), u"僵尸粉数量：0"_s);
+        QCOMPARE(controls().标签_登录状态->text(), u"登录状态"_s);
+        QVERIFY(std::filesystem::is_directory(dir_->path() / "log/sync"));
+        QVERIFY(std::filesystem::exists(dir_->path() / "zi_zeru_ve.ini"));
+    }
+
+    void closingTheWindowStopsTheWorkers() {
+        velmo_->window().close();
+        QCoreApplication::processEvents();
+        // The clock is stopped: its status part no longer changes.
+        const QString clock = velmo_->window().statusPart(0);
+        QTest::qWait(1200);
+        QCOMPARE(velmo_->window().statusPart(0), clock);
+    }
+
+    void selectionCommandsWorkOnTheShownRows() {
+        Program& program = velmo_->program();
+        program.state().contacts().replace(
+            {person("Bob", "B"), person("alice", "A", 1), person("Carl", "C"), person("bobby", "B")}, {});
+        fillFriendListView(program.state(), velmo_->view());
+        QTreeView* list = controls().超级列表框_好友;
+        QTRY_COMPARE(list->model()->rowCount(), 4);
+        QCOMPARE(cellShown(list, 0, 1), u"alice"_s);
+        QCOMPARE(list->model()->index(0, 0).data(Qt::CheckStateRole).value<Qt::CheckState>(), Qt::Checked);
+        QVERIFY(controls().选择框_好友全选->isChecked());
+        QCOMPARE(controls().标签_好友数量->text(), u"微信好友数量：4"_s);
+
+        controls().选择框_好友全选->click();
+        QCOMPARE(ticks(), std::vector<bool>(4, false));
+        QTRY_COMPARE(list->model()->index(3, 0).data(Qt::CheckStateRole).value<Qt::CheckState>(), Qt::Unchecked);
+
+        list->selectionModel()->select(list->model()->index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        list->selectionModel()->select(list->model()->index(3, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        controls().菜单_选择->trigger();
+        QCOMPARE(ticks(), (std::vector<bool>{false, true, false, true}));
+        controls().菜单_取消选择->trigger();
+        QCOMPARE(ticks(), std::vector<bool>(4, false));
+
+        controls().编辑框_查找->setText(u"ob"_s);
+        controls().单选框_查找后选择->click();
+        controls().按钮_查找->click();
+        QCOMPARE(ticks(), (std::vector<bool>{false, true, true, false}));
+
+        controls().菜单_标记僵尸->trigger();
+        QCOMPARE(ticks(), (std::vector<bool>{true, false, false, false}));
+
+        // A tick box clicked in the view is the core's tick too.
+        QVERIFY(list->model()->setData(list->model()->index(2, 0), Qt::Checked, Qt::CheckStateRole));
+        QCOMPARE(ticks(), (std::vector<bool>{true, false, true, false}));
+    }
+
+    void importShowsAnExportedListInTheZombieView() {
+        const auto file = dir_->path() / "zombies.txt";
+        writeTextFile(file, fromUtf8("编号\t微信名称\t性别\t备注名称\r\n1\t张三\t男\tA0000Tarsel检测僵尸0001\r\n"));
+        dialogs_->fileToOpen = QString::fromStdString(file.string());
+        QTest::mouseClick(controls().标签_导入名单, Qt::LeftButton);
+        QTreeView* zombies = controls().超级列表框_不是好友;
+        QTRY_COMPARE(zombies->model()->rowCount(), 1);
+        QCOMPARE(cellShown(zombies, 0, 0), u"1"_s);
+        QCOMPARE(cellShown(zombies, 0, 1), u"张三"_s);
+        QCOMPARE(cellShown(zombies, 0, 2), u"A0000Tarsel检测僵尸0001"_s);
+        QCOMPARE(zombies->model()->headerData(2, Qt::Horizontal).toString(), u"备注名"_s);
+    }
+};
+
+QTEST_MAIN(ShellTest)
+#include "shell_test.moc"

@@ -1,0 +1,42 @@
+// Dialogs for window tests: modal windows are recorded and closed at once,
+// questions are answered from a script, nothing ever blocks.
+#pragma once
+
+#include <QDialog>
+#include <QStringList>
+
+#include <deque>
+
+#include "app/ui/dialogs.h"
+
+namespace velmo::test {
+
+class ScriptedDialogs : public Dialogs {
+public:
+    bool askOkCancel(QWidget*, const QString& text) override {
+        questions.append(text);
+        if (answers.empty()) return false;
+        const bool answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    void showMessage(QWidget*, const QString& text) override { messages.append(text); }
+    std::optional<QString> inputText(QWidget*, const QString&, const QString& label, const QString&) override {
+        questions.append(label);
+        if (inputs.empty()) return std::nullopt;
+        const QString input = inputs.front();
+        inputs.pop_front();
+        return input;
+    }
+    QString openFileName(QWidget*, const QString&) override { return fileToOpen; }
+    void runModal(QDialog& dialog) override { modalTitles.append(dialog.windowTitle()); }
+
+    std::deque<bool> answers;
+    std::deque<QString> inputs;
+    QString fileToOpen;
+    QStringList questions;
+    QStringList messages;
+    QStringList modalTitles;
+};
+
+}  // namespace velmo::test
