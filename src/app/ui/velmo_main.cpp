@@ -1,9 +1,18 @@
 // Program entry: the window, the program behind it, and the message loop.
+// "--demo" first starts the simulated service and points Velmo at it.
 #include <QApplication>
 
+#include <cstring>
+#include <memory>
+
 #include "app/ui/velmo_application.h"
+#include "sim/demo_service.h"
 
 int main(int argc, char** argv) {
+    std::unique_ptr<velmo::DemoService> demo;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--demo") == 0) demo = std::make_unique<velmo::DemoService>();
+    }
     QApplication app(argc, argv);
     return velmo::runVelmo(app);
 }

@@ -1,0 +1,93 @@
+// Logging in through the real window against the simulated service.
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+
+#include <chrono>
+
+#include "app/program.h"
+#include "app/ui/main_window.h"
+#include "app/ui/qr_code_window.h"
+#include "app/ui/velmo_application.h"
+#include "app/ui/window_view.h"
+#include "support/login_fixture.h"
+#include "support/scripted_dialogs.h"
+
+using namespace velmo;
+using namespace Qt::StringLiterals;
+
+class LoginTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<test::LoginFixture> fixture_;
+    std::unique_ptr<test::ScriptedDialogs> dialogs_;
+    std::unique_ptr<VelmoApplication> velmo_;
+
+    void start(SimServiceOptions options) {
+        fixture_ = std::make_unique<test::LoginFixture>(std::move(options));
+        dialogs_ = std::make_unique<test::ScriptedDialogs>();
+        velmo_ = std::make_unique<VelmoApplication>(fixture_->settings(), *dialogs_);
+        velmo_->show();
+        QTRY_VERIFY(velmo_->window().statusPart(0).startsWith(u"运行时间："_s));
+    }
+    const MainWindowControls& controls() { return velmo_->window().controls(); }
+
+private Q_SLOTS:
+    void cleanup() {
+        velmo_.reset();
+        dialogs_.reset();
+        fixture_.reset();
+    }
+
+    void theButtonLogsInAndOut() {
+        auto options = test::quickServiceOptions();
+        options.autoConfirmAfter = std::chrono::milliseconds(30);
+        start(options);
+        QTest::mouseClick(controls().按钮_登录, Qt::LeftButton);  // returns once the login road has run
+
+        const auto self = fixture_->service().scenario().self;
+        QTRY_COMPARE(controls().标签_微信名称->text(), u"微信名称："_s + QString::fromStdString(self.nickName));
+        QVERIFY(controls().标签_我的性别->text() == u"我的性别：男"_s || controls().标签_我的性别->text() == u"我的性别：女"_s ||
+                controls().标签_我的性别->text() == u"我的性别：未知"_s);
+        QCOMPARE(controls().标签_登录状态->text(), u"登录状态：已登录"_s);
+        QVERIFY(controls().图片框_自己头像->hasPicture());
+        QCOMPARE(controls().按钮_登录->text(), u"退出"_s);
+        QTRY_VERIFY(controls().超级列表框_好友->model()->rowCount() > 0);
+        QVERIFY(!velmo_->view().qrWindow());  // closed by itself after the confirmation
+
+        QTest::mouseClick(controls().按钮_登录, Qt::LeftButton);
+        QCOMPARE(controls().按钮_登录->text(), u"登录"_s);
+        QCOMPARE(controls().标签_微信名称->text(), u"微信名称"_s);
+        QCOMPARE(controls().标签_登录状态->text(), u"登录状态"_s);
+        QVERIFY(!controls().图片框_自己头像->hasPicture());
+        QTRY_COMPARE(controls().超级列表框_好友->model()->rowCount(), 0);
+    }
+
+    void closingTheQrWindowEndsTheLogin() {
+        start(test::quickServiceOptions());
+        std::chrono::steady_clock::time_point closedAt;
+        QTimer closer;
+        closer.setInterval(10);
+        connect(&closer, &QTimer::timeout, this, [&] {
+            if (QrCodeWindow* qr = velmo_->view().qrWindow(); qr && qr->isVisible()) {
+                QVERIFY(qr->controls().图片框_二维码->hasPicture());
+                closedAt = std::chrono::steady_clock::now();
+                qr->close();
+                closer.stop();
+            }
+        });
+        closer.start();
+        QTest::mouseClick(controls().按钮_登录, Qt::LeftButton);
+        QVERIFY(closedAt.time_since_epoch().count() != 0);
+        QVERIFY(std::chrono::steady_clock::now() - closedAt < std::chrono::milliseconds(500));
+        QCOMPARE(velmo_->window().statusPart(1), u"扫码失败"_s);
+        QCOMPARE(controls().按钮_登录->text(), u"退出"_s);  // the next click logs out
+    }
+};
+
+QTEST_MAIN(LoginTest)
+#include "login_test.moc"

@@ -1,0 +1,227 @@
+#include "session/qr_login.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "http/code_pages.h"
+#include "http/json_reader.h"
+#include "http/text_files.h"
+#include "support/login_fixture.h"
+
+namespace velmo {
+namespace {
+
+using namespace std::chrono_literals;
+
+class QrLoginRoad : public ::testing::Test {
+protected:
+    QrLoginRoad() : program_(fixture_.settings(), view_) { program_.startUp(); }
+
+    // The phone confirms once the QR code is shown, from its own thread.
+    void confirmOnThePhone() {
+        phone_ = std::jthread([this](std::stop_token stop) {
+            while (!stop.stop_requested() && fixture_.service().loginStage() != SimLoginStage::waiting) {
+                std::this_thread::sleep_for(2ms);
+            }
+            fixture_.service().confirmLogin();
+        });
+    }
+    SessionState session() { return program_.state().session(); }
+
+    test::LoginFixture fixture_;
+    test::RecordingView view_;
+    Program program_;
+    std::jthread phone_;
+};
+
+TEST_F(QrLoginRoad, LogsInAndStartsTheSyncLoop) {
+    confirmOnThePhone();
+    ASSERT_EQ(program_.runLoginSequence(), LoginResult::loggedIn);
+
+    const auto expected = *fixture_.service().session();
+    const SessionState s = session();
+    EXPECT_EQ(s.uin, expected.uin);
+    EXPECT_EQ(s.sid, expected.sid);
+    EXPECT_EQ(s.skey, expected.skey);
+    EXPECT_EQ(s.passTicket, expected.passTicket);  // percent escapes kept
+    EXPECT_EQ(s.baseUrl, "https://wx2.qq.com");
+    EXPECT_EQ(s.pushUrl, "https://webpush.wx2.qq.com");
+    EXPECT_EQ(s.selfUserName, expected.selfUserName);
+    EXPECT_EQ(toUtf8(view_.caption(Caption::标签_微信名称)),
+              "微信名称：" + fixture_.service().scenario().self.nickName);
+    EXPECT_EQ(toUtf8(view_.caption(Caption::标签_登录状态)), "登录状态：已登录");
+    EXPECT_FALSE(s.selfHeadImage.empty());
+    EXPECT_EQ(s.syncKeyCount, "4");
+    EXPECT_EQ(readFileBytes(fixture_.runDir() / "log/qrcode.jpg"), s.qrImage);
+    EXPECT_NE(program_.state().cookieJar().text().find("webwx_data_ticket="), std::string::npos);
+
+    const auto friends = fixture_.service().scenario().ofKind(SimContactKind::person);
+    EXPECT_EQ(program_.state().friendRows().rowCount(), static_cast<int>(program_.state().contacts().friendCount()));
+    EXPECT_GT(program_.state().friendRows().rowCount(), 0);
+    // The sync loop checks in with the push host.
+    for (auto deadline = std::chrono::steady_clock::now() + 5s;
+         fixture_.sent("/cgi-bin/mmwebwx-bin/synccheck").empty() && std::chrono::steady_clock::now() < deadline;) {
+        std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_FALSE(fixture_.sent("/cgi-bin/mmwebwx-bin/synccheck").empty());
+}
+
+TEST_F(QrLoginRoad, SendsWhatTheWebPageSends) {
+    // The phone scans, lets the page poll once more, then confirms.
+    phone_ = std::jthread([this](std::stop_token stop) {
+        while (!stop.stop_requested() && !fixture_.service().scanQrCode()) std::this_thread::sleep_for(2ms);
+        while (!stop.stop_requested() && fixture_.sent("/cgi-bin/mmwebwx-bin/login").size() < 3) {
+            std::this_thread::sleep_for(2ms);
+        }
+        fixture_.service().confirmLogin();
+    });
+    ASSERT_EQ(program_.runLoginSequence(), LoginResult::loggedIn);
+
+    const auto jslogin = fixture_.sent("/jslogin");
+    ASSERT_EQ(jslogin.size(), 1u);
+    const std::string query = jslogin[0].query;
+    EXPECT_EQ(query.substr(0, query.find("&_=")),
+              "appid=tt830u90s0p54dsxvs&redirect_uri=https%3A%2F%2Fwx.qq.com%2Fcgi-bin%2Fmmwebwx-bin%2F"
+              "webwxnewloginpage&fun=new&lang=zh_CN");
+    EXPECT_EQ(query.size() - query.find("&_=") - 3, 26u);  // two time stamps, one after the other
+
+    const auto qr = fixture_.sent("/qrcode/");
+    ASSERT_EQ(qr.size(), 1u);
+    EXPECT_FALSE(qr[0].tls);
+    EXPECT_EQ(qr[0].target, "/qrcode/" + fixture_.service().currentUuid() + "?t=webwx");
+
+    const auto polls = fixture_.sent("/cgi-bin/mmwebwx-bin/login");
+    ASSERT_GE(polls.size(), 2u);
+    EXPECT_EQ(polls.front().queryValue("tip"), "1");
+    EXPECT_EQ(polls.back().queryValue("tip"), "0");  // after the 201 of the scan
+
+    const auto page = fixture_.sent("/cgi-bin/mmwebwx-bin/webwxnewloginpage");
+    ASSERT_EQ(page.size(), 1u);
+    // The redirect is followed as the service wrote it.
+    EXPECT_NE(page[0].query.find("&uuid=" + fixture_.service().currentUuid() + "&lang=zh_CN&scan="), std::string::npos);
+
+    const auto init = fixture_.sent("/cgi-bin/mmwebwx-bin/webwxinit");
+    ASSERT_EQ(init.size(), 1u);
+    EXPECT_EQ(init[0].query.substr(0, 2), "r=");
+    EXPECT_EQ(init[0].query.size(), 15u);  // r= and 13 digits: no pass_ticket
+    const auto s = session();
+    const std::string deviceId = JsonReader::fromUtf8(init[0].body)["BaseRequest.DeviceID"].raw();
+    EXPECT_EQ(init[0].body, R"({"BaseRequest":{"Uin":")" + s.uin + R"(","Sid":")" + s.sid + R"(","Skey":"","DeviceID":)" +
+                                deviceId + "}}");
+    EXPECT_NE(init[0].header("Cookie").find("wxsid="), std::string::npos);
+}
+
+TEST_F(QrLoginRoad, EachFailureEndsQuietlyAndTheNextLoginWorks) {
+    struct Case {
+        const char* what;
+        std::function<void(test::LoginFixture&)> arrange;
+        LoginResult result;
+        const char* statusText;
+    };
+    const auto page = [](std::string xml) {
+        return [xml](test::LoginFixture& f) {
+            f.answerWith([xml](const SimRequest& r) -> std::optional<SimResponse> {
+                if (r.path == "/cgi-bin/mmwebwx-bin/webwxnewloginpage") return simTextResponse(200, xml);
+                return std::nullopt;
+            });
+        };
+    };
+    const std::vector<Case> cases = {
+        {"jslogin without a quoted value",
+         [](test::LoginFixture& f) { f.service().failNext("/jslogin", SimFailure::emptyBody()); },
+         LoginResult::noLoginId, "失败，打开IE浏览器---设置按钮---Internet选项---高级---重置"},
+        {"login page without wxsid", page("<error><ret>1203</ret><message>x</message></error>"), LoginResult::noSession,
+         "获取登录id失败"},
+        {"login page with two wxsid",
+         page("<error><skey>@k</skey><wxsid>a</wxsid><wxsid>b</wxsid><wxuin>1</wxuin><pass_ticket>p</pass_ticket></error>"),
+         LoginResult::noSession, "获取登录id失败"},
+        {"login page without pass_ticket", page("<error><skey>@k</skey><wxsid>a</wxsid><wxuin>1</wxuin></error>"),
+         LoginResult::noSession, "获取登录id失败"},
+        {"init refused", [](test::LoginFixture& f) { f.service().failNext("/cgi-bin/mmwebwx-bin/webwxinit", SimFailure::errorRet(1100)); },
+         LoginResult::notLoggedIn, "登录失败"},
+        {"nickname null",
+         [](test::LoginFixture& f) {
+             f.answerWith([](const SimRequest& r) -> std::optional<SimResponse> {
+                 if (r.path == "/cgi-bin/mmwebwx-bin/webwxinit") {
+                     return simTextResponse(200, "{\n\"BaseResponse\": {\n\"Ret\": 0\n}\n,\n\"User\": {\n\"NickName\": null\n}\n}\n");
+                 }
+                 return std::nullopt;
+             });
+         },
+         LoginResult::notLoggedIn, "登录失败"},
+        {"redirect without a web host",
+         [](test::LoginFixture& f) {
+             f.answerWith([&f](const SimRequest& r) -> std::optional<SimResponse> {
+                 if (r.path == "/cgi-bin/mmwebwx-bin/login" && f.service().loginStage() == SimLoginStage::confirmed) {
+                     return simTextResponse(200, "window.code=200;\nwindow.redirect_uri=\"http://example.org/x\";");
+                 }
+                 return std::nullopt;
+             });
+         },
+         LoginResult::notConfirmed, "扫码失败"},
+    };
+    for (const auto& c : cases) {
+        c.arrange(fixture_);
+        confirmOnThePhone();
+        EXPECT_EQ(program_.runLoginSequence(), c.result) << c.what;
+        EXPECT_EQ(toUtf8(view_.status(1)), c.statusText) << c.what;
+        fixture_.answerWith(nullptr);
+    }
+    confirmOnThePhone();
+    EXPECT_EQ(program_.runLoginSequence(), LoginResult::loggedIn);
+}
+
+TEST_F(QrLoginRoad, ThreeShortLoginPagesAreAllItTakes) {
+    fixture_.service().failNext("/cgi-bin/mmwebwx-bin/webwxnewloginpage", SimFailure::shortBody(), 3);
+    confirmOnThePhone();
+    EXPECT_EQ(program_.runLoginSequence(), LoginResult::noSession);
+    EXPECT_EQ(fixture_.sent("/cgi-bin/mmwebwx-bin/webwxnewloginpage").size(), 3u);
+}
+
+TEST_F(QrLoginRoad, SixtyPollsWithoutConfirmationEndTheLogin) {
+    EXPECT_EQ(program_.runLoginSequence(), LoginResult::notConfirmed);
+    EXPECT_EQ(fixture_.sent("/cgi-bin/mmwebwx-bin/login").size(), 60u);
+    EXPECT_EQ(toUtf8(session().pollOutcome), "轮询超时");
+}
+
+TEST_F(QrLoginRoad, ClosingTheQrWindowEndsTheLoginAtOnce) {
+    std::chrono::steady_clock::time_point closedAt;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [&] {
+            closedAt = std::chrono::steady_clock::now();
+            program_.onQrWindowDestroyed();
+        },
+        Qt::QueuedConnection);
+    EXPECT_EQ(program_.runLoginSequence(), LoginResult::notConfirmed);
+    EXPECT_LT(std::chrono::steady_clock::now() - closedAt, 500ms);
+    EXPECT_EQ(toUtf8(session().pollOutcome), "关毕二维码窗口");
+    const auto polls = fixture_.sent("/cgi-bin/mmwebwx-bin/login").size();
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(fixture_.sent("/cgi-bin/mmwebwx-bin/login").size(), polls);  // the poller is gone
+}
+
+TEST_F(QrLoginRoad, LoggingOutDuringALoginStopsIt) {
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [this] { program_.logOut(); }, Qt::QueuedConnection);
+    EXPECT_EQ(program_.runLoginSequence(), LoginResult::stopped);
+    EXPECT_EQ(session().loginUuid, "");
+}
+
+TEST_F(QrLoginRoad, ASecondLoginWhileOneRunsIsRefused) {
+    LoginResult nested = LoginResult::loggedIn;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [&] {
+            nested = program_.runLoginSequence();
+            program_.onQrWindowDestroyed();
+        },
+        Qt::QueuedConnection);
+    EXPECT_EQ(program_.runLoginSequence(), LoginResult::notConfirmed);
+    EXPECT_EQ(nested, LoginResult::alreadyRunning);
+}
+
+}  // namespace
+}  // namespace velmo
