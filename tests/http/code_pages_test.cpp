@@ -1,5 +1,7 @@
 #include "http/code_pages.h"
 
+#include <iconv.h>
+
 #include <gtest/gtest.h>
 
 namespace velmo {
@@ -32,6 +34,79 @@ TEST(LiteralConversion, RoundTrips) {
     EXPECT_EQ(toUtf8(fromUtf8(kUtf8)), kUtf8);
     // A GB18030 trail byte 0x5C is no backslash to anything downstream.
     EXPECT_EQ(fromUtf8("\xE4\xB9\x97"), "\x81\x5C");  // U+4E57
+}
+
+}  // namespace
+}  // namespace velmo
+
+namespace velmo {
+namespace {
+
+// The system converter, as the reference.
+std::string iconvConvert(const std::string& input, const char* from, const char* to) {
+    iconv_t cd = iconv_open(to, from);
+    std::string out(input.size() * 4 + 16, '\0');
+    char* in = const_cast<char*>(input.data());
+    char* dst = out.data();
+    std::size_t inLeft = input.size();
+    std::size_t outLeft = out.size();
+    const bool ok = iconv(cd, &in, &inLeft, &dst, &outLeft) != static_cast<std::size_t>(-1);
+    iconv_close(cd);
+    return ok ? out.substr(0, out.size() - outLeft) : std::string("<error>");
+}
+
+std::string utf8Of(char32_t cp) {
+    std::string s;
+    if (cp < 0x80) {
+        s += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        s += static_cast<char>(0xC0 | (cp >> 6));
+        s += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        s += static_cast<char>(0xE0 | (cp >> 12));
+        s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        s += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        s += static_cast<char>(0xF0 | (cp >> 18));
+        s += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        s += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+    return s;
+}
+
+TEST(ConvertEncoding, AgreesWithTheSystemConverterOnEveryCharacter) {
+    std::string all;
+    for (char32_t cp = 1; cp < 0x110000; cp += (cp < 0x10000 ? 1 : 97)) {
+        if (cp >= 0xD800 && cp <= 0xDFFF) continue;
+        // Only what the system converter maps; the rest counts as invalid input.
+        if (iconvConvert(utf8Of(cp), "UTF-8", "GB18030") != "<error>") all += utf8Of(cp);
+    }
+    const std::string gb = iconvConvert(all, "UTF-8", "GB18030");
+    ASSERT_NE(gb, "<error>");
+    EXPECT_EQ(convertEncoding(all, "UTF-8", "GB18030"), gb);
+    EXPECT_EQ(convertEncoding(gb, "GB18030", "UTF-8"), all);
+}
+
+TEST(ConvertEncoding, SkipsBytesThatBeginNoCharacter) {
+    struct Case {
+        const char* what;
+        std::string input;
+        const char* from;
+        std::string expected;
+    };
+    for (const auto& c : {
+             Case{"overlong UTF-8", "a\xC0\xAF" "b", "UTF-8", "ab"},
+             Case{"UTF-8 surrogate", "a\xED\xA0\x80" "b", "UTF-8", "ab"},
+             Case{"UTF-8 beyond U+10FFFF", "a\xF4\x90\x80\x80" "b", "UTF-8", "ab"},
+             Case{"lone GB lead byte at the end", "ab\xD6", "GB18030", "ab"},
+             Case{"GB lead byte before a space", "a\xD6 b", "GB18030", "a b"},
+             Case{"GB 0x80 and 0xFF", "a\x80\xFF" "b", "GB18030", "ab"},
+             Case{"broken four-byte GB", "a\x81\x30\x81 ", "GB18030", "a0 "},
+         }) {
+        EXPECT_EQ(convertEncoding(c.input, c.from, std::string(c.from) == "UTF-8" ? "GB18030" : "UTF-8"), c.expected)
+            << c.what;
+    }
 }
 
 }  // namespace

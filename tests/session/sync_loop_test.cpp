@@ -53,6 +53,11 @@ private:
 
 class SyncLoopRun : public ::testing::Test {
 protected:
+    ~SyncLoopRun() override {
+        worker_.stop();
+        fixture_.server().stop();  // before the service its handler calls goes
+    }
+
     void runUntilChecks(std::deque<std::string> checks, std::size_t checkCount) {
         service_ = std::make_unique<SyncService>(std::move(checks));
         fixture_.server().setHandler([this](const SimRequest& r, const SimControl& c) { return service_->handle(r, c); });

@@ -1,0 +1,17 @@
+// UTF-8 <-> GB18030 at memory speed. Replies are megabytes of mostly ASCII
+// JSON, converted on every request; a table lookup per character (and a
+// straight copy of ASCII runs) keeps that far below the cost of the parse.
+// The tables come from the system's converter once, at first use.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace velmo {
+
+// Invalid input: `replacement` (already in the target encoding) stands for
+// each byte that begins no valid character.
+std::string utf8ToGb18030(std::string_view utf8, std::string_view replacement = {});
+std::string gb18030ToUtf8(std::string_view gb, std::string_view replacement = {});
+
+}  // namespace velmo
