@@ -72,8 +72,9 @@ int main() {
     std::size_t friendsLoaded = 0;
 
     const double velmo = bestOf([&] {
-        const Text text = textFromBytes(convertEncoding(utf8, "UTF-8", "GB18030"));  // as the reply arrives
-        ContactPage page = readContactPage(text);
+        // As the reply arrives: the text for its checks and trace, the UTF-8 bytes for the parse.
+        const Text text = textFromBytes(convertEncoding(utf8, "UTF-8", "GB18030"));
+        ContactPage page = readContactPage(utf8);
         ProgramState state{RunSettings{}};
         friendsLoaded = page.friends.size();
         state.contacts().replace(std::move(page.friends), std::move(page.groups));
@@ -90,7 +91,7 @@ int main() {
     const std::size_t before = heapInUse();
     auto state = std::make_unique<ProgramState>(RunSettings{});
     {
-        ContactPage page = readContactPage(textFromBytes(convertEncoding(utf8, "UTF-8", "GB18030")));
+        ContactPage page = readContactPage(utf8);
         state->contacts().replace(std::move(page.friends), std::move(page.groups));
         fillFriendListView(*state, view);
     }

@@ -65,16 +65,17 @@ ContactRecord readContactRecord(const JsonNode& member) {
     return cleanContactRecord(std::move(record));
 }
 
-ContactPage readContactPage(std::string_view reply) {
-    const auto json = JsonReader::fromText(reply);
+ContactPage readContactPage(std::string_view utf8Reply) {
+    const auto json = JsonReader::fromUtf8(utf8Reply);
     ContactPage page;
-    json["MemberList"].forEachChild([&page](const JsonNode& member) {
+    const JsonNode members = json["MemberList"];
+    page.friends.reserve(members.size());
+    members.forEachChild([&page](const JsonNode& member) {
         const bool isFriend = removeQuotes(member["AttrStatus"].raw()).size() > 1;
         const bool isGroup = member["HeadImgUrl"].raw().find("webwxgetheadimg") != Text::npos;
         if (!isFriend && !isGroup) return;
-        ContactRecord record = readContactRecord(member);
-        if (isGroup) page.groups.push_back(record);
-        if (isFriend) page.friends.push_back(std::move(record));
+        if (isFriend && isGroup) page.groups.push_back(readContactRecord(member));
+        (isFriend ? page.friends : page.groups).push_back(readContactRecord(member));
     });
     page.seq = json["Seq"].raw();
     return page;
@@ -89,14 +90,14 @@ bool loadContacts(ProgramState& state, const WebClient& web) {
     for (int pageNumber = 1;; ++pageNumber) {
         std::string url = contactUrl(session, seq);
         if (!waitWithEvents(1000, stop)) return false;
-        Text reply = web.httpGetText(url);
-        while (reply == "null" || reply.size() < kShortestContactReply) {
+        TextReply reply = web.httpGetReply(url);
+        while (reply.text == "null" || reply.text.size() < kShortestContactReply) {
             if (!waitWithEvents(4000, stop)) return false;
             url = contactUrl(session, seq);
-            reply = web.httpGetText(url);
+            reply = web.httpGetReply(url);
         }
-        state.writeTrace("6-" + std::to_string(pageNumber), url + "\r\n\r\n" + reply);
-        ContactPage page = readContactPage(reply);
+        state.writeTrace("6-" + std::to_string(pageNumber), url + "\r\n\r\n" + reply.text);
+        ContactPage page = readContactPage(reply.utf8);
         std::move(page.friends.begin(), page.friends.end(), std::back_inserter(friends));
         std::move(page.groups.begin(), page.groups.end(), std::back_inserter(groups));
         if (page.seq.size() < 2) break;  // also ends a reply without Seq

@@ -26,7 +26,8 @@ struct ContactPage {
     std::vector<ContactRecord> groups;
     Text seq;  // raw; fewer than 2 characters ends the paging
 };
-ContactPage readContactPage(std::string_view reply);
+// `utf8Reply`: the reply as the service sent it.
+ContactPage readContactPage(std::string_view utf8Reply);
 
 // Reads every page and replaces the friend and group lists with the result.
 // Returns false, leaving the lists as they were, when stopped first.

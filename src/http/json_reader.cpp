@@ -35,12 +35,15 @@ bool isAscii(std::string_view text) {
 class JsonTableBuilder {
 public:
     JsonTableBuilder(std::vector<JsonReader::Node>& nodes, std::vector<std::uint32_t>& children)
-        : nodes_(nodes), children_(children) {}
+        : nodes_(nodes), children_(children) {
+        pending_.reserve(256);
+    }
 
     bool add(ondemand::value value, std::string_view key) {
         const auto index = static_cast<std::uint32_t>(nodes_.size());
         nodes_.push_back({JsonReader::Kind::scalar, 0, 0, key, {}});
-        std::vector<std::uint32_t> mine;
+        // Children's indices wait on one shared stack until their container is complete.
+        const std::size_t firstPending = pending_.size();
         ondemand::json_type type;
         if (value.type().get(type) != simdjson::SUCCESS) return false;
         if (type == ondemand::json_type::object) {
@@ -51,7 +54,7 @@ public:
                 std::string_view name;
                 ondemand::value member;
                 if (field.unescaped_key().get(name) != simdjson::SUCCESS) return false;
-                mine.push_back(static_cast<std::uint32_t>(nodes_.size()));
+                pending_.push_back(static_cast<std::uint32_t>(nodes_.size()));
                 if (field.value().get(member) != simdjson::SUCCESS || !add(member, name)) return false;
             }
         } else if (type == ondemand::json_type::array) {
@@ -60,21 +63,24 @@ public:
             if (value.get_array().get(array) != simdjson::SUCCESS) return false;
             for (auto element : array) {
                 ondemand::value item;
-                mine.push_back(static_cast<std::uint32_t>(nodes_.size()));
+                pending_.push_back(static_cast<std::uint32_t>(nodes_.size()));
                 if (element.get(item) != simdjson::SUCCESS || !add(item, {})) return false;
             }
         } else {
             nodes_[index].raw = trimTrailingWhitespace(value.raw_json_token());
         }
-        nodes_[index].count = static_cast<std::uint32_t>(mine.size());
+        const auto first = pending_.begin() + static_cast<std::ptrdiff_t>(firstPending);
+        nodes_[index].count = static_cast<std::uint32_t>(pending_.end() - first);
         nodes_[index].firstSlot = static_cast<std::uint32_t>(children_.size());
-        children_.insert(children_.end(), mine.begin(), mine.end());
+        children_.insert(children_.end(), first, pending_.end());
+        pending_.erase(first, pending_.end());
         return true;
     }
 
 private:
     std::vector<JsonReader::Node>& nodes_;
     std::vector<std::uint32_t>& children_;
+    std::vector<std::uint32_t> pending_;
 };
 
 JsonReader::JsonReader() : parsed_(std::make_unique<Parsed>()) {}
@@ -100,6 +106,7 @@ void JsonReader::parse(std::string_view utf8) {
         return;
     }
     nodes_.reserve(utf8.size() / 16);
+    children_.reserve(utf8.size() / 16);
     if (!JsonTableBuilder(nodes_, children_).add(root, {})) {
         nodes_.clear();
         children_.clear();
@@ -131,6 +138,7 @@ JsonNode JsonNode::member(std::string_view name) const {
 }
 
 JsonNode JsonNode::operator[](std::string_view path) const {
+    if (path.find('.') == std::string_view::npos) return member(path);
     JsonNode node = *this;
     for (const auto name : splitText(path, ".")) node = node.member(name);
     return node;

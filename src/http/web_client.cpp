@@ -9,14 +9,14 @@ namespace velmo {
 WebClient::WebClient(CookieJar& jar, std::filesystem::path cookieFile, std::stop_token stop)
     : jar_(jar), cookieFile_(std::move(cookieFile)), stop_(std::move(stop)) {}
 
-Text WebClient::httpGetText(const std::string& url) const {
+TextReply WebClient::httpGetReply(const std::string& url) const {
     const HttpReply reply = HttpRequestEngine({.url = url, .method = HttpMethod::get, .cookies = &jar_}, stop_);
-    const Text raw = textFromBytes(reply.body);
-    Text text = textFromBytes(convertEncoding(raw, "UTF-8", "GB18030"));
+    TextReply result{.utf8 = textFromBytes(reply.body)};
+    result.text = textFromBytes(convertEncoding(result.utf8, "UTF-8", "GB18030"));
     // A reply the strict conversion cannot make sense of gets the platform's lenient one.
-    if (text.size() < 10) text = utf8ToGbk(raw);
-    if (text.size() > 10) jar_.saveMaskedCopy(cookieFile_);
-    return text;
+    if (result.text.size() < 10) result.text = utf8ToGbk(result.utf8);
+    if (result.text.size() > 10) jar_.saveMaskedCopy(cookieFile_);
+    return result;
 }
 
 Text WebClient::httpPostText(const std::string& url, const std::string& body) const {

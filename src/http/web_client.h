@@ -12,13 +12,20 @@ namespace velmo {
 
 class CookieJar;
 
+// A reply both ways: as text in the program's code page, and as the service's UTF-8 bytes for the JSON reader.
+struct TextReply {
+    Text text;
+    std::string utf8;
+};
+
 class WebClient {
 public:
     // `cookieFile` receives a masked copy of the jar after requests; `stop` abandons them.
     WebClient(CookieJar& jar, std::filesystem::path cookieFile, std::stop_token stop = {});
 
     // GET with the jar; the UTF-8 reply as GB18030 text.
-    Text httpGetText(const std::string& url) const;
+    Text httpGetText(const std::string& url) const { return httpGetReply(url).text; }
+    TextReply httpGetReply(const std::string& url) const;
     // POST of `body` exactly as given, with the jar; the UTF-8 reply as GB18030 text.
     Text httpPostText(const std::string& url, const std::string& body) const;
 

@@ -19,7 +19,11 @@ constexpr std::string_view kSyncKeyItem = R"({"Key": #k,"Val": #v})";
 
 }  // namespace
 
-std::string removeQuotes(std::string_view text) { return replaceAll(text, "\"", ""); }
+std::string removeQuotes(std::string_view text) {
+    std::string unquoted(text);
+    std::erase(unquoted, '"');
+    return unquoted;
+}
 
 Text sexText(std::string_view sexCode) {
     static const Text male = fromUtf8("男");

@@ -12,7 +12,7 @@ std::string member(const std::string& fields) { return "{\n" + fields + "\n}\n";
 std::string contactReply(const std::vector<std::string>& members, const std::string& seq) {
     std::string list;
     for (const auto& m : members) list += (list.empty() ? "" : ",") + m;
-    return fromUtf8("{\n\"BaseResponse\": {\n\"Ret\": 0,\n\"ErrMsg\": \"\"\n}\n,\n\"MemberCount\": " +
+    return std::string("{\n\"BaseResponse\": {\n\"Ret\": 0,\n\"ErrMsg\": \"\"\n}\n,\n\"MemberCount\": " +
                     std::to_string(members.size()) + ",\n\"MemberList\": [" + list + "],\n\"Seq\": " + seq + "\n}\n");
 }
 
