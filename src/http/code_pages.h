@@ -20,6 +20,9 @@ Text utf8ToGbk(std::string_view text);
 std::string gbkToUtf8(std::string_view text);
 Text utf8ToGb2312(std::string_view bytes);
 
+// Appends one code point as UTF-8.
+void appendUtf8(std::string& out, char32_t codePoint);
+
 // For the program's own literals, which the source holds in UTF-8.
 Text fromUtf8(std::string_view utf8);
 std::string toUtf8(std::string_view text);

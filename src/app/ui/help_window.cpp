@@ -1,5 +1,7 @@
 #include "app/ui/help_window.h"
 
+#include "app/ui/control_placement.h"
+
 #include "app/ui/main_window.h"
 
 #include <QPlainTextEdit>
@@ -101,19 +103,13 @@ HelpWindow::HelpWindow(HelpPage page, QWidget* parent) : QDialog(parent), m_page
     setFixedSize(layout.size);
     setModal(false);
 
-    auto* edit = new QPlainTextEdit(this);
-    edit->setObjectName(u"编辑框1"_s);
-    edit->setAccessibleName(u"编辑框1"_s);
-    edit->setGeometry(layout.editBox);
+    auto* edit = place(new QPlainTextEdit(this), u"编辑框1"_s, u"编辑框1"_s, layout.editBox);
     edit->setFont(helpTextFont());
     edit->setReadOnly(true);
     edit->setPlainText(layout.text);
     m_controls.编辑框1 = edit;
 
-    auto* button = new QPushButton(layout.buttonCaption, this);
-    button->setObjectName(layout.buttonName);
-    button->setAccessibleName(layout.buttonCaption);
-    button->setGeometry(layout.button);
+    auto* button = captioned<QPushButton>(this, layout.buttonName, layout.buttonCaption, layout.button);
     button->setDefault(true);
     connect(button, &QPushButton::clicked, this, &QDialog::close);
     (page == HelpPage::UpdateLog ? m_controls.按钮_关毕 : m_controls.按钮1) = button;

@@ -1,5 +1,7 @@
 #include "app/ui/main_window.h"
 
+#include "app/ui/control_placement.h"
+
 #include "app/ui/help_window.h"
 
 #include <QAction>
@@ -26,20 +28,6 @@ namespace {
 // The layout below is in pixels for a client area of this size.
 constexpr int kClientWidth = 865;
 constexpr int kClientHeight = 725;
-
-template <typename Widget>
-Widget* place(Widget* widget, const QString& name, const QString& accessibleName, const QRect& geometry) {
-    widget->setObjectName(name);
-    widget->setAccessibleName(accessibleName);
-    widget->setGeometry(geometry);
-    return widget;
-}
-
-// Captioned controls are announced by their caption, the others by their name.
-template <typename Widget>
-Widget* captioned(QWidget* parent, const QString& name, const QString& caption, const QRect& geometry) {
-    return place(new Widget(caption, parent), name, caption, geometry);
-}
 
 QLabel* runtimeLabel(QWidget* parent, const QString& name, const QRect& geometry) {
     return place(new QLabel(parent), name, name, geometry);

@@ -1,5 +1,7 @@
 #include "app/ui/mass_message_editor.h"
 
+#include "app/ui/control_placement.h"
+
 #include "app/ui/main_window.h"
 
 #include <QGroupBox>
@@ -11,18 +13,6 @@
 namespace velmo {
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-template <typename Widget>
-Widget* place(Widget* widget, const QString& name, const QString& accessibleName, const QRect& geometry) {
-    widget->setObjectName(name);
-    widget->setAccessibleName(accessibleName);
-    widget->setGeometry(geometry);
-    return widget;
-}
-
-}  // namespace
 
 MassMessageEditor::MassMessageEditor(QWidget* parent) : QDialog(parent) {
     setObjectName(u"群发内容编辑"_s);

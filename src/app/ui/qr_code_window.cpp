@@ -1,5 +1,7 @@
 #include "app/ui/qr_code_window.h"
 
+#include "app/ui/control_placement.h"
+
 #include "app/ui/main_window.h"
 
 #include <QCloseEvent>
@@ -16,19 +18,9 @@ QrCodeWindow::QrCodeWindow(QWidget* parent) : QWidget(parent, Qt::Dialog) {
     setFont(windowFont());
     setFixedSize(390, 391);
 
-    auto* picture = new PictureBox(this);
-    picture->setObjectName(u"图片框_二维码"_s);
-    picture->setAccessibleName(u"图片框_二维码"_s);
-    picture->setGeometry(40, 16, 301, 301);
-    m_controls.图片框_二维码 = picture;
-
-    const QString caption = u"扫描二维码登录微信"_s;
-    auto* label = new QLabel(caption, this);
-    label->setObjectName(u"标签1"_s);
-    label->setAccessibleName(caption);
-    label->setAlignment(Qt::AlignCenter);
-    label->setGeometry(40, 328, 296, 32);
-    m_controls.标签1 = label;
+    m_controls.图片框_二维码 = place(new PictureBox(this), u"图片框_二维码"_s, u"图片框_二维码"_s, QRect(40, 16, 301, 301));
+    m_controls.标签1 = captioned<QLabel>(this, u"标签1"_s, u"扫描二维码登录微信"_s, QRect(40, 328, 296, 32));
+    m_controls.标签1->setAlignment(Qt::AlignCenter);
 }
 
 QrCodeWindow::~QrCodeWindow() { announceEnd(); }
