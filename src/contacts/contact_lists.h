@@ -25,6 +25,10 @@ public:
     // Position (from 0) of the first friend with that user name.
     std::optional<std::size_t> findFriend(const Text& userName) const;
     bool isFriend(const Text& userName) const;
+    // The user's own name, or any friend's.
+    bool isSelfOrFriend(const Text& userName, const Text& selfUserName) const {
+        return userName == selfUserName || isFriend(userName);
+    }
     void setZombieState(std::size_t index, int state);
     void setRemarkName(std::size_t index, const Text& remarkName);
 

@@ -132,6 +132,9 @@ TEST(ContactLists, LooksUpFriendsAndGroups) {
     lists.sortFriends();
     EXPECT_EQ(lists.findFriend("A/"), 0u);  // positions follow the order
     EXPECT_FALSE(lists.findFriend("nobody").has_value());
+    EXPECT_TRUE(lists.isSelfOrFriend("A/", "@me"));
+    EXPECT_TRUE(lists.isSelfOrFriend("@me", "@me"));
+    EXPECT_FALSE(lists.isSelfOrFriend("@stranger", "@me"));
     EXPECT_EQ(lists.findGroupIndex("@@g"), 1u);
     EXPECT_EQ(lists.findGroupIndex("@@unknown"), 1u);
     lists.setGroupMemberCount("@@unknown", 5);
