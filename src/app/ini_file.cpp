@@ -9,12 +9,6 @@
 namespace velmo {
 namespace {
 
-std::string_view trimBlanks(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
 bool sameName(std::string_view a, std::string_view b) { return toLowerAscii(trimBlanks(a)) == toLowerAscii(trimBlanks(b)); }
 
 std::vector<std::string> fileLines(const std::filesystem::path& file) {

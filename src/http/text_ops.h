@@ -25,6 +25,8 @@ std::string toLowerAscii(std::string_view text);
 bool startsWithNoCase(std::string_view text, std::string_view prefix);
 std::size_t findNoCase(std::string_view text, std::string_view needle, std::size_t from = 0);
 std::string_view trimSpaces(std::string_view text);
+// Without spaces and tabs at both ends.
+std::string_view trimBlanks(std::string_view text);
 std::string replaceAll(std::string_view text, std::string_view from, std::string_view to);
 // Splits at every `separator`; an empty text gives one empty piece.
 std::vector<std::string_view> splitText(std::string_view text, std::string_view separator);

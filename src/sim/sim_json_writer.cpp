@@ -2,44 +2,22 @@
 
 #include <cstdio>
 
+#include "http/code_pages.h"
+#include "sim/sim_message.h"
+
 namespace velmo {
 namespace {
-
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 // Four hex digits at `at`, or -1.
 long hexQuad(std::string_view text, std::size_t at) {
     if (at + 4 > text.size()) return -1;
     long value = 0;
     for (std::size_t i = at; i < at + 4; ++i) {
-        const int digit = hexDigit(text[i]);
+        const int digit = hexValue(text[i]);
         if (digit < 0) return -1;
         value = value * 16 + digit;
     }
     return value;
-}
-
-void appendUtf8(std::string& out, unsigned long code) {
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
 }
 
 }  // namespace
@@ -183,7 +161,7 @@ std::string simJsonUnquote(std::string_view raw) {
                         i += 6;
                     }
                 }
-                appendUtf8(out, static_cast<unsigned long>(code));
+                appendUtf8(out, static_cast<char32_t>(code));
                 break;
             }
             default: out += escaped;  // \" \\ \/ and anything unknown stand for themselves

@@ -5,11 +5,16 @@
 namespace velmo {
 namespace {
 
-std::string_view trimBlanks(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+std::string hostWithoutPort(std::string_view value) {
+    // "[::1]:8080" keeps its brackets; anything else ends at the first ':'.
+    if (value.starts_with('[')) {
+        const auto bracket = value.find(']');
+        return toLowerAscii(value.substr(0, bracket == std::string_view::npos ? bracket : bracket + 1));
+    }
+    return toLowerAscii(value.substr(0, value.find(':')));
 }
+
+}  // namespace
 
 int hexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -18,7 +23,6 @@ int hexValue(char c) {
     return -1;
 }
 
-// Malformed escapes stay as they are: the simulator reports what it got.
 std::string percentDecode(std::string_view text) {
     std::string out;
     out.reserve(text.size());
@@ -36,17 +40,6 @@ std::string percentDecode(std::string_view text) {
     }
     return out;
 }
-
-std::string hostWithoutPort(std::string_view value) {
-    // "[::1]:8080" keeps its brackets; anything else ends at the first ':'.
-    if (value.starts_with('[')) {
-        const auto bracket = value.find(']');
-        return toLowerAscii(value.substr(0, bracket == std::string_view::npos ? bracket : bracket + 1));
-    }
-    return toLowerAscii(value.substr(0, value.find(':')));
-}
-
-}  // namespace
 
 std::string SimRequest::header(std::string_view name) const {
     for (const auto& [key, value] : headers) {

@@ -53,6 +53,13 @@ struct SimResponse {
 
 SimResponse simTextResponse(int status, std::string body);
 
+// The value of a hex digit of either case; -1 for any other character.
+int hexValue(char c);
+
+// %XX escapes decoded; '+' stays '+'. Malformed escapes stay as they are: the
+// simulator reports what it got.
+std::string percentDecode(std::string_view text);
+
 std::string_view defaultReason(int status);
 
 // Status line, the handler's header lines, the Content-Length and Connection

@@ -314,7 +314,27 @@ SimJson simUnchangedProfileJson() {
     return json;
 }
 
+SimJson simSyncReply(int ret, SimJson addedMessages, const SimSyncKey& syncKey, const SimSyncKey& syncCheckKey) {
+    SimJson json = SimJson::object();
+    json.add("BaseResponse", simBaseResponse(ret))
+        .add("AddMsgCount", static_cast<std::int64_t>(addedMessages.size()))
+        .add("AddMsgList", std::move(addedMessages))
+        .add("ModContactCount", 0)
+        .add("ModContactList", SimJson::array())
+        .add("DelContactCount", 0)
+        .add("DelContactList", SimJson::array())
+        .add("ModChatRoomMemberCount", 0)
+        .add("ModChatRoomMemberList", SimJson::array())
+        .add("Profile", simUnchangedProfileJson())
+        .add("ContinueFlag", 0)
+        .add("SyncKey", simSyncKeyJson(syncKey))
+        .add("SKey", "")
+        .add("SyncCheckKey", simSyncKeyJson(syncCheckKey));
+    return json;
+}
+
 SimJson simJsonErrorReply(std::string_view path, int ret) {
+    if (path.ends_with("/webwxsync")) return simSyncReply(ret, SimJson::array(), {}, {});
     SimJson json = SimJson::object();
     json.add("BaseResponse", simBaseResponse(ret));
     if (path.ends_with("/webwxinit")) {
@@ -337,20 +357,6 @@ SimJson simJsonErrorReply(std::string_view path, int ret) {
         json.add("MemberCount", 0).add("MemberList", SimJson::array()).add("Seq", 0);
     } else if (path.ends_with("/webwxbatchgetcontact")) {
         json.add("Count", 0).add("ContactList", SimJson::array());
-    } else if (path.ends_with("/webwxsync")) {
-        json.add("AddMsgCount", 0)
-            .add("AddMsgList", SimJson::array())
-            .add("ModContactCount", 0)
-            .add("ModContactList", SimJson::array())
-            .add("DelContactCount", 0)
-            .add("DelContactList", SimJson::array())
-            .add("ModChatRoomMemberCount", 0)
-            .add("ModChatRoomMemberList", SimJson::array())
-            .add("Profile", simUnchangedProfileJson())
-            .add("ContinueFlag", 0)
-            .add("SyncKey", simSyncKeyJson({}))
-            .add("SKey", "")
-            .add("SyncCheckKey", simSyncKeyJson({}));
     } else if (path.ends_with("/webwxsendmsg")) {
         json.add("MsgID", "").add("LocalID", "");
     }

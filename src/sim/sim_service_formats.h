@@ -82,6 +82,10 @@ SimJson simMessageJson(const SimChatMessage& message);
 // webwxsync's Profile when nothing about the user changed.
 SimJson simUnchangedProfileJson();
 
+// A whole webwxsync reply: the new messages, nothing else changed. The error
+// reply is the same with no messages and empty keys.
+SimJson simSyncReply(int ret, SimJson addedMessages, const SimSyncKey& syncKey, const SimSyncKey& syncCheckKey);
+
 // --- the error replies of each JSON endpoint -----------------------------------
 // The skeleton the service sends with a failing Ret: every member a client
 // might read is there, empty.

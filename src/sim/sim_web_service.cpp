@@ -54,26 +54,6 @@ std::optional<std::int64_t> parseNumber(std::string_view text) {
     return value;
 }
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-std::string percentDecode(std::string_view text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0) {
-            out += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
-            i += 2;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
-
 std::string percentEncodeBase64(std::string_view text) {
     std::string out;
     for (const char c : text) {
@@ -243,6 +223,17 @@ struct SimWebService::Credentials {
         sid = bodyText(body, "BaseRequest.Sid");
         skey = bodyText(body, "BaseRequest.Skey");
         if (skey && skey->empty()) skey.reset();
+    }
+
+    // What a JSON endpoint is shown: the body's BaseRequest and the cookies,
+    // and the pass_ticket query parameter for the endpoints that check it.
+    enum class PassTicket { ignored, checked };
+    static Credentials fromBody(const SimRequest& request, const JsonReader& body, PassTicket passTicketRule) {
+        Credentials presented;
+        presented.takeBaseRequest(body);
+        presented.takeCookies(request);
+        if (passTicketRule == PassTicket::checked) presented.passTicket = request.queryValue("pass_ticket");
+        return presented;
     }
 };
 
@@ -575,11 +566,8 @@ SimSyncKey SimWebService::syncKeyOf(const Session& session) const {
 
 SimResponse SimWebService::init(const SimRequest& request) {
     const JsonReader body = JsonReader::fromUtf8(request.body);
-    Credentials presented;
-    presented.takeBaseRequest(body);
-    presented.takeCookies(request);
     Lock lock(mutex_);
-    const auto [session, result] = check(presented);
+    const auto [session, result] = check(Credentials::fromBody(request, body, Credentials::PassTicket::ignored));
     if (result != CheckResult::valid) {
         return simJsonResponse(
             simJsonErrorReply(request.path, result == CheckResult::ended ? retSessionEnded : retUnknownSession));
@@ -695,12 +683,8 @@ SimResponse SimWebService::contactPage(const SimRequest& request) {
 
 SimResponse SimWebService::batchContacts(const SimRequest& request) {
     const JsonReader body = JsonReader::fromUtf8(request.body);
-    Credentials presented;
-    presented.takeBaseRequest(body);
-    presented.takeCookies(request);
-    presented.passTicket = request.queryValue("pass_ticket");
     Lock lock(mutex_);
-    const auto [session, result] = check(presented);
+    const auto [session, result] = check(Credentials::fromBody(request, body, Credentials::PassTicket::checked));
     if (result != CheckResult::valid) return simJsonResponse(simJsonErrorReply(request.path, retSessionEnded));
 
     const auto groupFor = [this](std::string_view room) -> const SimContact* {
@@ -807,14 +791,11 @@ SimResponse SimWebService::syncCheck(const SimRequest& request, const SimControl
 
 SimResponse SimWebService::sync(const SimRequest& request) {
     const JsonReader body = JsonReader::fromUtf8(request.body);
-    Credentials presented;
-    presented.takeBaseRequest(body);
-    presented.takeCookies(request);
     // The query's sid and skey must agree with the body's.
     const auto querySid = request.queryValue("sid");
     const auto querySkey = request.queryValue("skey");
     Lock lock(mutex_);
-    auto [session, result] = check(presented);
+    auto [session, result] = check(Credentials::fromBody(request, body, Credentials::PassTicket::ignored));
     if (result == CheckResult::valid &&
         ((querySid && *querySid != session->sid) || (querySkey && *querySkey != session->skey))) {
         result = CheckResult::unknown;
@@ -842,22 +823,7 @@ SimResponse SimWebService::sync(const SimRequest& request) {
     checkKey.insert(checkKey.begin() + 4, {201, session->key1000});
     checkKey.emplace_back(1001, session->key1000 - 300);
 
-    SimJson reply = SimJson::object();
-    reply.add("BaseResponse", simBaseResponse(0))
-        .add("AddMsgCount", static_cast<std::int64_t>(added.size()))
-        .add("AddMsgList", std::move(added))
-        .add("ModContactCount", 0)
-        .add("ModContactList", SimJson::array())
-        .add("DelContactCount", 0)
-        .add("DelContactList", SimJson::array())
-        .add("ModChatRoomMemberCount", 0)
-        .add("ModChatRoomMemberList", SimJson::array())
-        .add("Profile", simUnchangedProfileJson())
-        .add("ContinueFlag", 0)
-        .add("SyncKey", simSyncKeyJson(key))
-        .add("SKey", "")
-        .add("SyncCheckKey", simSyncKeyJson(checkKey));
-    return simJsonResponse(reply);
+    return simJsonResponse(simSyncReply(0, std::move(added), key, checkKey));
 }
 
 // --- sending and remarks ---------------------------------------------------------
@@ -867,12 +833,8 @@ SimResponse SimWebService::sendMessage(const SimRequest& request) {
     const auto errorReply = [&](int ret) { return simJsonResponse(simJsonErrorReply(request.path, ret)); };
     // A text with an unescaped quote breaks the body; the service cannot even read who sent it.
     if (!body.valid()) return errorReply(retBadRequest);
-    Credentials presented;
-    presented.takeBaseRequest(body);
-    presented.takeCookies(request);
-    presented.passTicket = request.queryValue("pass_ticket");
     Lock lock(mutex_);
-    const auto [session, result] = check(presented);
+    const auto [session, result] = check(Credentials::fromBody(request, body, Credentials::PassTicket::checked));
     if (result != CheckResult::valid) return errorReply(retSessionEnded);
 
     const std::string type = std::string(body["Msg.Type"].rawUtf8());
@@ -915,12 +877,9 @@ SimResponse SimWebService::opLog(const SimRequest& request) {
         return simJsonResponse(reply);
     };
     if (!body.valid()) return retReply(retBadRequest);
-    Credentials presented;
-    presented.takeBaseRequest(body);
-    presented.takeCookies(request);
-    presented.passTicket = request.queryValue("pass_ticket");
     Lock lock(mutex_);
-    if (check(presented).second != CheckResult::valid) return retReply(retSessionEnded);
+    if (check(Credentials::fromBody(request, body, Credentials::PassTicket::checked)).second != CheckResult::valid)
+        return retReply(retSessionEnded);
 
     if (body["CmdId"].rawUtf8() != "2") return retReply(retBadRequest);
     const auto remark = bodyText(body, "RemarkName");
