@@ -56,12 +56,6 @@ void ContactLists::sortFriends() {
     indexFriends();
 }
 
-std::optional<ContactRecord> ContactLists::friendAt(std::size_t index) const {
-    std::lock_guard lock(mutex_);
-    if (index >= friends_.size()) return std::nullopt;
-    return friends_[index];
-}
-
 std::optional<std::size_t> ContactLists::findFriend(const Text& userName) const {
     std::lock_guard lock(mutex_);
     const auto found = friendPositions_.find(userName);
@@ -70,16 +64,6 @@ std::optional<std::size_t> ContactLists::findFriend(const Text& userName) const 
 }
 
 bool ContactLists::isFriend(const Text& userName) const { return findFriend(userName).has_value(); }
-
-void ContactLists::setZombieState(std::size_t index, int state) {
-    std::lock_guard lock(mutex_);
-    if (index < friends_.size()) friends_[index].zombieState = state;
-}
-
-void ContactLists::setRemarkName(std::size_t index, const Text& remarkName) {
-    std::lock_guard lock(mutex_);
-    if (index < friends_.size()) friends_[index].remarkName = remarkName;
-}
 
 void ContactLists::setGroupMemberCount(const Text& userName, int count) {
     std::lock_guard lock(mutex_);

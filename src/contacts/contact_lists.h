@@ -20,8 +20,6 @@ public:
     // Reorders the friends by the first letter of their initials.
     void sortFriends();
 
-    // The friend at a position counted from 0, if there is one.
-    std::optional<ContactRecord> friendAt(std::size_t index) const;
     // Position (from 0) of the first friend with that user name.
     std::optional<std::size_t> findFriend(const Text& userName) const;
     bool isFriend(const Text& userName) const;
@@ -29,8 +27,6 @@ public:
     bool isSelfOrFriend(const Text& userName, const Text& selfUserName) const {
         return userName == selfUserName || isFriend(userName);
     }
-    void setZombieState(std::size_t index, int state);
-    void setRemarkName(std::size_t index, const Text& remarkName);
 
     // The first group chat of that name gets the count; unknown names change nothing.
     void setGroupMemberCount(const Text& userName, int count);

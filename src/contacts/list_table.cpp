@@ -26,17 +26,6 @@ void ListTable::resetRows(std::vector<std::vector<Text>> rows, bool ticked) {
     Q_EMIT rowsReset(count);
 }
 
-void ListTable::addRow(std::vector<Text> cells) {
-    int count = 0;
-    {
-        std::lock_guard lock(mutex_);
-        cells.resize(static_cast<std::size_t>(columnCount_));
-        rows_.push_back({std::move(cells), false});
-        count = static_cast<int>(rows_.size());
-    }
-    Q_EMIT rowsReset(count);
-}
-
 Text ListTable::cell(int row, int column) const {
     std::lock_guard lock(mutex_);
     if (row < 0 || row >= static_cast<int>(rows_.size()) || column < 0 || column >= columnCount_) return {};

@@ -22,7 +22,6 @@ public:
     void clear();
     // Replaces every row at once; missing cells are empty.
     void resetRows(std::vector<std::vector<Text>> rows, bool ticked);
-    void addRow(std::vector<Text> cells);
     Text cell(int row, int column) const;
     void setCell(int row, int column, const Text& text);
     bool ticked(int row) const;

@@ -48,7 +48,6 @@ public:
 
     // GUI thread. Returns once the sync loop runs, or after a failure or a stop.
     LoginResult runLoginSequence(std::stop_token stop);
-    bool running() const { return running_; }
     // GUI thread: the QR window is about to be destroyed.
     void onQrWindowDestroyed();
     // Ends a running login: the poller stops and the sequence returns `stopped`.
