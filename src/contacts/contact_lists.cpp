@@ -5,22 +5,23 @@
 namespace velmo {
 
 void sortFriendList(std::vector<ContactRecord>& friends) {
-    // Each friend's key is read once; the swaps move keys and records together.
-    std::vector<char> keys;
-    keys.reserve(friends.size());
-    for (const auto& record : friends) {
-        const Text& initials = record.remarkPyInitial.empty() ? record.pyInitial : record.remarkPyInitial;
-        keys.push_back(initials.empty() ? '\0' : initials.front());
+    // The swaps run on each friend's key and position; the records move once, at the end.
+    std::vector<std::pair<char, std::size_t>> order;
+    order.reserve(friends.size());
+    for (std::size_t i = 0; i < friends.size(); ++i) {
+        const Text& initials = friends[i].remarkPyInitial.empty() ? friends[i].pyInitial : friends[i].remarkPyInitial;
+        order.emplace_back(initials.empty() ? '\0' : initials.front(), i);
     }
     std::size_t fill = 0;
     for (char letter = 'A'; letter <= 'Z'; ++letter) {
-        for (std::size_t j = fill; j < friends.size(); ++j) {
-            if (keys[j] != letter) continue;
-            std::swap(friends[fill], friends[j]);
-            std::swap(keys[fill], keys[j]);
-            ++fill;
+        for (std::size_t j = fill; j < order.size(); ++j) {
+            if (order[j].first == letter) std::swap(order[fill++], order[j]);
         }
     }
+    std::vector<ContactRecord> sorted;
+    sorted.reserve(friends.size());
+    for (const auto& entry : order) sorted.push_back(std::move(friends[entry.second]));
+    friends = std::move(sorted);
 }
 
 std::vector<ContactRecord> ContactLists::friends() const {

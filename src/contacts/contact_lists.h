@@ -14,6 +14,12 @@ namespace velmo {
 class ContactLists {
 public:
     std::vector<ContactRecord> friends() const;
+    // Visits the friends in order under the lock; `visit` must not call back into the lists.
+    template <class Visit>
+    void forEachFriend(Visit&& visit) const {
+        std::lock_guard lock(mutex_);
+        for (const auto& record : friends_) visit(record);
+    }
     std::vector<ContactRecord> groups() const;
     std::size_t friendCount() const;
     void replace(std::vector<ContactRecord> friends, std::vector<ContactRecord> groups);

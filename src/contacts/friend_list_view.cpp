@@ -17,12 +17,10 @@ void fillFriendListView(ProgramState& state, MainView& view) {
     view.setCaption(Caption::标签_好友数量,
                     fromUtf8("微信好友数量：") + std::to_string(state.contacts().friendCount()));
     state.contacts().sortFriends();
-    const auto friends = state.contacts().friends();
     std::vector<std::vector<Text>> rows;
-    rows.reserve(friends.size());
-    for (std::size_t i = 0; i < friends.size(); ++i) {
-        rows.push_back({std::to_string(i + 1), friends[i].nickName, friends[i].sex, friends[i].remarkName, {}});
-    }
+    state.contacts().forEachFriend([&rows](const ContactRecord& record) {
+        rows.push_back({std::to_string(rows.size() + 1), record.nickName, record.sex, record.remarkName, {}});
+    });
     view.setChecked(CheckBox::选择框_好友全选, true);
     state.friendRows().resetRows(std::move(rows), true);
 }
@@ -34,9 +32,11 @@ void tickHighlightedRows(ProgramState& state, const std::vector<int>& rows, bool
 }
 
 void tickZombieRows(ProgramState& state) {
-    const auto friends = state.contacts().friends();
-    state.friendRows().setTicks([&friends](int row) {
-        return static_cast<std::size_t>(row) < friends.size() && friends[static_cast<std::size_t>(row)].zombieState == 1;
+    std::vector<bool> zombies;
+    state.contacts().forEachFriend([&zombies](const ContactRecord& record) { zombies.push_back(record.zombieState == 1); });
+    state.friendRows().setTicks([&zombies](int row) {
+        const auto at = static_cast<std::size_t>(row);
+        return at < zombies.size() && zombies[at];
     });
 }
 

@@ -9,10 +9,15 @@ namespace {
 
 enum class Encoding { utf8, gb18030 };
 
+bool sameName(std::string_view name, std::string_view known) {
+    return name.size() == known.size() && startsWithNoCase(name, known);
+}
+
 std::optional<Encoding> encodingNamed(std::string_view name) {
-    const auto lower = toLowerAscii(name);
-    if (lower == "utf-8" || lower == "utf8") return Encoding::utf8;
-    if (lower == "gb18030" || lower == "gbk" || lower == "gb2312" || lower == "cp936") return Encoding::gb18030;
+    if (sameName(name, "UTF-8") || sameName(name, "UTF8")) return Encoding::utf8;
+    for (const std::string_view gb : {"GB18030", "GBK", "GB2312", "CP936"}) {
+        if (sameName(name, gb)) return Encoding::gb18030;
+    }
     return std::nullopt;
 }
 

@@ -27,7 +27,8 @@ std::string toLowerAscii(std::string_view text) {
 }
 
 bool startsWithNoCase(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() && toLowerAscii(text.substr(0, prefix.size())) == toLowerAscii(prefix);
+    return text.size() >= prefix.size() &&
+           std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) { return lowerAscii(a) == lowerAscii(b); });
 }
 
 std::size_t findNoCase(std::string_view text, std::string_view needle, std::size_t from) {
