@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "app/ui/dialogs.h"
+#include "app/ui/gui_thread_queue.h"
 #include "app/ui/help_window.h"
 #include "app/ui/main_window.h"
 #include "app/ui/qr_code_window.h"
@@ -17,7 +18,8 @@
 
 namespace velmo {
 
-WindowView::WindowView(MainWindow& window, Dialogs& dialogs) : window_(window), dialogs_(dialogs) {}
+WindowView::WindowView(MainWindow& window, Dialogs& dialogs)
+    : window_(window), dialogs_(dialogs), guiThread_(new GuiThreadQueue(&window)) {}
 
 WindowView::~WindowView() {
     qrWindowDestroyed_ = nullptr;
@@ -29,7 +31,7 @@ void WindowView::onGuiThread(Change&& change) {
     if (QThread::currentThread() == window_.thread()) {
         change();
     } else {
-        QMetaObject::invokeMethod(&window_, std::forward<Change>(change), Qt::QueuedConnection);
+        guiThread_->post(std::forward<Change>(change));
     }
 }
 

@@ -14,6 +14,7 @@ class QWidget;
 namespace velmo {
 
 class Dialogs;
+class GuiThreadQueue;
 class MainWindow;
 class QrCodeWindow;
 
@@ -44,6 +45,7 @@ private:
 
     MainWindow& window_;
     Dialogs& dialogs_;
+    GuiThreadQueue* guiThread_;  // owned by the window, so work for a closed window is dropped
     QPointer<QrCodeWindow> qrWindow_;
     std::function<void()> qrWindowDestroyed_;
 };
