@@ -119,6 +119,7 @@ void Program::loginButtonClicked() {
 }
 
 LoginResult Program::runLoginSequence() {
+    view_.setStatusText(1, {});  // an earlier failure's text no longer applies
     const LoginResult result = login_.runLoginSequence(closingToken());
     const Text failure = loginFailureText(result);
     if (!failure.empty()) view_.setStatusText(1, failure);
