@@ -32,12 +32,12 @@ ContactRecord cleanContactRecord(ContactRecord record) {
     // Emoji first: the markup's own quotes are escaped ones, which quote removal would break.
     replaceEmojiMarkup(record.nickName);
     replaceEmojiMarkup(record.signature);
-    record.userName = removeQuotes(record.userName);
-    record.nickName = removeQuotes(record.nickName);
+    std::erase(record.userName, '"');
+    std::erase(record.nickName, '"');
     record.headImgUrl = stripQuotes(record.headImgUrl);
     for (Text* field : {&record.alias, &record.sex, &record.province, &record.signature, &record.remarkName,
                         &record.pyInitial, &record.remarkPyInitial, &record.encryChatRoomId}) {
-        *field = removeQuotes(*field);
+        std::erase(*field, '"');
     }
     record.sex = sexText(record.sex);
     return record;
