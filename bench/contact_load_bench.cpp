@@ -9,10 +9,10 @@
 #include <cstdio>
 #include <functional>
 
-#include "app/main_view.h"
-#include "app/program_state.h"
 #include "contacts/contact_retrieval.h"
 #include "contacts/friend_list_view.h"
+#include "core/main_view.h"
+#include "core/program_state.h"
 #include "http/code_pages.h"
 #include "sim/sim_scenario.h"
 #include "sim/sim_service_formats.h"

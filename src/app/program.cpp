@@ -3,14 +3,14 @@
 #include <charconv>
 #include <string>
 
-#include "app/ini_file.h"
-#include "app/log_folders.h"
 #include "contacts/contact_retrieval.h"
 #include "contacts/friend_list_view.h"
-#include "session/sync_loop.h"
-#include "app/wait.h"
+#include "core/ini_file.h"
+#include "core/log_folders.h"
+#include "core/wait.h"
 #include "http/code_pages.h"
 #include "http/text_files.h"
+#include "session/sync_loop.h"
 
 namespace velmo {
 namespace {

@@ -6,9 +6,9 @@
 #include <chrono>
 #include <stop_token>
 
-#include "app/main_view.h"
-#include "app/program_state.h"
-#include "app/worker.h"
+#include "core/main_view.h"
+#include "core/program_state.h"
+#include "core/worker.h"
 #include "session/qr_login.h"
 
 namespace velmo {

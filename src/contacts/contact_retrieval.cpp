@@ -2,12 +2,12 @@
 
 #include <string>
 
-#include "app/program_state.h"
-#include "app/wait.h"
+#include "core/emoji_markup.h"
+#include "core/program_state.h"
+#include "core/reply_values.h"
+#include "core/request_stamps.h"
+#include "core/wait.h"
 #include "http/json_reader.h"
-#include "session/emoji_markup.h"
-#include "session/request_stamps.h"
-#include "session/session_init.h"
 
 namespace velmo {
 namespace {
@@ -21,12 +21,6 @@ std::string contactUrl(const SessionState& session, const Text& seq) {
 }
 
 }  // namespace
-
-Text stripQuotes(std::string_view text) {
-    if (!text.empty() && text.front() == '"') text.remove_prefix(1);
-    if (!text.empty() && text.back() == '"') text.remove_suffix(1);
-    return Text(text);
-}
 
 ContactRecord cleanContactRecord(ContactRecord record) {
     // Emoji first: the markup's own quotes are escaped ones, which quote removal would break.

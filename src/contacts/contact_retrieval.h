@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "contacts/contact_record.h"
+#include "core/contact_record.h"
 
 namespace velmo {
 
@@ -14,8 +14,6 @@ class JsonNode;
 class ProgramState;
 class WebClient;
 
-// Removes one double quote at the start, then one at the end.
-Text stripQuotes(std::string_view text);
 // Emoji markup to "*", quotes removed, the sex code as its display text.
 ContactRecord cleanContactRecord(ContactRecord record);
 // A record from one element of a MemberList, in raw JSON text, then cleaned.

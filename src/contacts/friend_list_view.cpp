@@ -1,7 +1,7 @@
 #include "contacts/friend_list_view.h"
 
-#include "app/main_view.h"
-#include "app/program_state.h"
+#include "core/main_view.h"
+#include "core/program_state.h"
 #include "http/code_pages.h"
 #include "http/text_files.h"
 

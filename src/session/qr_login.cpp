@@ -2,15 +2,15 @@
 
 #include <charconv>
 
-#include "app/main_view.h"
-#include "app/program_state.h"
-#include "app/wait.h"
+#include "core/main_view.h"
+#include "core/program_state.h"
+#include "core/request_stamps.h"
+#include "core/wait.h"
 #include "http/code_pages.h"
 #include "http/request_engine.h"
 #include "http/text_files.h"
 #include "http/text_patterns.h"
 #include "session/push_host.h"
-#include "session/request_stamps.h"
 #include "session/session_init.h"
 
 namespace velmo {

@@ -9,7 +9,7 @@
 #include <stop_token>
 #include <string>
 
-#include "app/worker.h"
+#include "core/worker.h"
 #include "http/text_ops.h"
 
 namespace velmo {

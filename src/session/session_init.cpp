@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <charconv>
 
-#include "app/main_view.h"
-#include "app/program_state.h"
+#include "core/body_template.h"
+#include "core/main_view.h"
+#include "core/program_state.h"
+#include "core/reply_values.h"
+#include "core/request_stamps.h"
 #include "http/code_pages.h"
 #include "http/json_reader.h"
 #include "http/request_engine.h"
-#include "session/body_template.h"
-#include "session/request_stamps.h"
 
 namespace velmo {
 namespace {
@@ -18,19 +19,6 @@ constexpr std::string_view kInitTemplate = R"({"BaseRequest":{"Uin":"#uin","Sid"
 constexpr std::string_view kSyncKeyItem = R"({"Key": #k,"Val": #v})";
 
 }  // namespace
-
-std::string removeQuotes(std::string_view text) {
-    std::string unquoted(text);
-    std::erase(unquoted, '"');
-    return unquoted;
-}
-
-Text sexText(std::string_view sexCode) {
-    static const Text male = fromUtf8("男");
-    static const Text female = fromUtf8("女");
-    static const Text unknown = fromUtf8("未知");
-    return sexCode == "1" ? male : sexCode == "2" ? female : unknown;
-}
 
 void initSession(ProgramState& state, const WebClient& web) {
     const SessionState session = state.session();

@@ -28,8 +28,5 @@ void readSelfProfile(ProgramState& state, const WebClient& web, MainView& view);
 void readSyncKey(ProgramState& state);
 
 SyncKeyForms syncKeyForms(const JsonReader& reply);
-// "男" for 1, "女" for 2, "未知" otherwise.
-Text sexText(std::string_view sexCode);
-std::string removeQuotes(std::string_view text);
 
 }  // namespace velmo

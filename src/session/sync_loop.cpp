@@ -1,10 +1,11 @@
 #include "session/sync_loop.h"
 
-#include "app/program_state.h"
-#include "app/wait.h"
+#include "core/body_template.h"
+#include "core/program_state.h"
+#include "core/reply_values.h"
+#include "core/request_stamps.h"
+#include "core/wait.h"
 #include "http/text_patterns.h"
-#include "session/body_template.h"
-#include "session/request_stamps.h"
 #include "session/session_init.h"
 
 namespace velmo {

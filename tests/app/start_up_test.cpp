@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <thread>
 
-#include "app/ini_file.h"
 #include "app/program.h"
+#include "core/ini_file.h"
 #include "http/code_pages.h"
 #include "http/text_files.h"
 #include "support/recording_view.h"

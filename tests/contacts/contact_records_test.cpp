@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "contacts/contact_lists.h"
 #include "contacts/contact_retrieval.h"
+#include "core/contact_lists.h"
+#include "core/reply_values.h"
 #include "http/code_pages.h"
 
 namespace velmo {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/program_state.h"
+#include "core/program_state.h"
 #include "http/code_pages.h"
 #include "http/text_files.h"
 #include "support/recording_view.h"

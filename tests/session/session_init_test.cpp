@@ -2,9 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "core/body_template.h"
+#include "core/reply_values.h"
 #include "http/code_pages.h"
 #include "http/json_reader.h"
-#include "session/body_template.h"
 
 namespace velmo {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/program_state.h"
+#include "core/program_state.h"
 #include "session/sync_loop.h"
 
 namespace velmo {

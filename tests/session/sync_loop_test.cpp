@@ -7,7 +7,7 @@
 #include <mutex>
 #include <thread>
 
-#include "app/worker.h"
+#include "core/worker.h"
 #include "http/json_reader.h"
 #include "http/text_files.h"
 #include "support/core_fixture.h"

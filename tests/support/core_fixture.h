@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "app/program_state.h"
-#include "app/wait.h"
+#include "core/program_state.h"
+#include "core/wait.h"
 #include "support/sim_environment.h"
 #include "support/temp_dir.h"
 

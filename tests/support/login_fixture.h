@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/program.h"
-#include "app/wait.h"
+#include "core/wait.h"
 #include "sim/sim_web_service.h"
 #include "support/recording_view.h"
 #include "support/sim_environment.h"

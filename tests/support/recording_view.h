@@ -5,7 +5,7 @@
 #include <mutex>
 #include <string>
 
-#include "app/main_view.h"
+#include "core/main_view.h"
 
 namespace velmo::test {
 

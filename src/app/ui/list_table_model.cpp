@@ -1,7 +1,7 @@
 #include "app/ui/list_table_model.h"
 
 #include "app/ui/qt_text.h"
-#include "contacts/list_table.h"
+#include "core/list_table.h"
 
 namespace velmo {
 

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "app/run_settings.h"
+#include "core/run_settings.h"
 
 class QApplication;
 

@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include "app/main_view.h"
+#include "core/main_view.h"
 
 class QLabel;
 class QWidget;

@@ -1,4 +1,4 @@
-#include "session/body_template.h"
+#include "core/body_template.h"
 
 #include <cstdio>
 

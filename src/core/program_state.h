@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "app/run_settings.h"
-#include "contacts/contact_lists.h"
-#include "contacts/list_table.h"
+#include "core/contact_lists.h"
+#include "core/list_table.h"
+#include "core/run_settings.h"
 #include "http/cookie_jar.h"
 #include "http/text_ops.h"
 #include "http/web_client.h"

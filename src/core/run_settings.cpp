@@ -1,4 +1,4 @@
-#include "app/run_settings.h"
+#include "core/run_settings.h"
 
 #include <cstdlib>
 #include <system_error>

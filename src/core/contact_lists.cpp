@@ -1,4 +1,4 @@
-#include "contacts/contact_lists.h"
+#include "core/contact_lists.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "session/emoji_markup.h"
+#include "core/emoji_markup.h"
 
 #include "http/text_ops.h"
 #include "http/text_patterns.h"

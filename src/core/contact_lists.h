@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "contacts/contact_record.h"
+#include "core/contact_record.h"
 
 namespace velmo {
 

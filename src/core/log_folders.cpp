@@ -1,4 +1,4 @@
-#include "app/log_folders.h"
+#include "core/log_folders.h"
 
 #include <system_error>
 

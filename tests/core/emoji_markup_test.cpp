@@ -1,4 +1,4 @@
-#include "session/emoji_markup.h"
+#include "core/emoji_markup.h"
 
 #include <gtest/gtest.h>
 

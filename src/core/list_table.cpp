@@ -1,4 +1,4 @@
-#include "contacts/list_table.h"
+#include "core/list_table.h"
 
 namespace velmo {
 

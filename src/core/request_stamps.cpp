@@ -1,4 +1,4 @@
-#include "session/request_stamps.h"
+#include "core/request_stamps.h"
 
 #include <ctime>
 #include <random>
