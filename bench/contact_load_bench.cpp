@@ -9,9 +9,9 @@
 #include <cstdio>
 #include <functional>
 
+#include "bench/no_window.h"
 #include "contacts/contact_retrieval.h"
 #include "contacts/friend_list_view.h"
-#include "core/main_view.h"
 #include "core/program_state.h"
 #include "http/code_pages.h"
 #include "sim/sim_scenario.h"
@@ -23,19 +23,6 @@ using namespace velmo;
 
 constexpr std::size_t kFriends = 5000;
 constexpr int kRounds = 20;
-
-// The window is not part of what is measured.
-class NoWindow : public MainView {
-public:
-    void setWindowCaption(const Text&) override {}
-    void setCaption(Caption, const Text&) override {}
-    void setChecked(CheckBox, bool) override {}
-    void setHeadImage(const Bytes&) override {}
-    void setStatusText(int, const Text&) override {}
-    void showUpdateLogModal() override {}
-    void showQrWindow(const Bytes&) override {}
-    void closeQrWindow() override {}
-};
 
 std::string contactReply() {
     const SimScenario scenario = SimScenario::demo(kFriends);
@@ -68,7 +55,7 @@ std::size_t heapInUse() { return mallinfo2().uordblks; }
 
 int main() {
     const std::string utf8 = contactReply();
-    NoWindow view;
+    bench::NoWindow view;
     std::size_t friendsLoaded = 0;
 
     const double velmo = bestOf([&] {

@@ -1,6 +1,5 @@
 #include "app/program.h"
 
-#include <charconv>
 #include <string>
 
 #include "contacts/contact_retrieval.h"
@@ -10,6 +9,10 @@
 #include "core/wait.h"
 #include "http/code_pages.h"
 #include "http/text_files.h"
+#include "screening/mass_messages.h"
+#include "screening/remark_operations.h"
+#include "screening/screening_context.h"
+#include "screening/zombie_notices.h"
 #include "session/sync_loop.h"
 
 namespace velmo {
@@ -36,16 +39,26 @@ const ShellTexts& shellTexts() {
     return texts;
 }
 
+// Ends an operation on the GUI thread when the program closes or the session ends.
+class GuiOperationStop {
+public:
+    GuiOperationStop(std::stop_token closing, std::stop_token sessionEnd)
+        : onClose_(std::move(closing), Requester{&source_}), onSessionEnd_(std::move(sessionEnd), Requester{&source_}) {}
+    std::stop_token token() const { return source_.get_token(); }
+
+private:
+    struct Requester {
+        std::stop_source* source;
+        void operator()() const { source->request_stop(); }
+    };
+    std::stop_source source_;
+    std::stop_callback<Requester> onClose_;
+    std::stop_callback<Requester> onSessionEnd_;
+};
+
 constexpr const char* kVersionSection = "auto_reply";
 constexpr const char* kVersionFile = "zi_zeru_ve.ini";
 constexpr const char* kTraceSwitchFile = "log.txt";  // read from the current folder
-
-// Leading decimal digits; anything else reads as 0.
-int leadingNumber(std::string_view value) {
-    int number = 0;
-    std::from_chars(value.data(), value.data() + value.size(), number);
-    return number;
-}
 
 }  // namespace
 
@@ -63,6 +76,7 @@ Program::Program(RunSettings settings, MainView& view)
              LoginSteps{.resetSession = [this] { resetSession(); },
                         .loadContacts = [this](std::stop_token stop) { loadContactsAndShow(stop); },
                         .restartSyncLoop = [this] { restartSyncLoop(); }}),
+      screening_(state_, view_),
       loginCaption_(shellTexts().logIn) {
     setTimeScale(state_.settings().timeScale);
 }
@@ -72,6 +86,7 @@ Program::~Program() { shutdown(); }
 void Program::startUp() {
     view_.setWindowCaption(shellTexts().windowCaption);
     createLogFolders(state_.logDir());
+    loadMassMessages(state_);
     state_.setTraceEnabled(readTextFile(kTraceSwitchFile) == state_.settings().tracePassPhrase);
     showUpdateLogOnce();
     resetSession();
@@ -88,7 +103,7 @@ void Program::resetSession() {
     });
     state_.cookieJar().replace({});
     clearLogFolders(state_.logDir());
-    state_.setScreeningPaused(false);
+    screening_.resetPause();
     view_.setCaption(Caption::分组框_好友, shellTexts().friends);
     state_.friendRows().clear();
     state_.zombieRows().clear();
@@ -103,6 +118,7 @@ void Program::resetSession() {
 }
 
 void Program::logOut() {
+    screening_.stop();
     syncLoop_.stop();
     login_.stop();
     resetSession();
@@ -132,18 +148,32 @@ void Program::loadContactsAndShow(std::stop_token stop) {
 
 void Program::restartSyncLoop() {
     syncLoop_.start([this](std::stop_token stop) {
-        SyncLoop(state_, [](std::stop_token) {}).run(stop);
+        SyncLoop(state_, [this](const JsonReader& reply, std::stop_token intakeStop) {
+            processSyncMessages(ScreeningContext{state_, view_, std::move(intakeStop)}, reply);
+        }).run(stop);
     });
 }
 
 void Program::refreshContacts() {
     if (refreshing_ || state_.session().baseUrl.empty()) return;
     refreshing_ = true;
-    std::stop_source stop;
-    std::stop_callback onClose(closingToken(), [&stop] { stop.request_stop(); });
-    std::stop_callback onSessionEnd(sessionEnd_.get_token(), [&stop] { stop.request_stop(); });
-    loadContactsAndShow(stop.get_token());
+    const GuiOperationStop stop(closingToken(), sessionEnd_.get_token());
+    loadContactsAndShow(stop.token());
     refreshing_ = false;
+}
+
+void Program::editRemarkName(int row) {
+    const GuiOperationStop stop(closingToken(), sessionEnd_.get_token());
+    velmo::editRemarkName(ScreeningContext{state_, view_, stop.token()}, row);
+}
+
+void Program::deleteZombieRemarks() {
+    if (deletingRemarks_) return;
+    deletingRemarks_ = true;
+    const GuiOperationStop stop(closingToken(), sessionEnd_.get_token());
+    const auto result = velmo::deleteZombieRemarks(ScreeningContext{state_, view_, stop.token()});
+    deletingRemarks_ = false;
+    if (result) view_.showMessage(zombieRemarksDeletedText(*result));
 }
 
 void Program::setLoginCaption(const Text& caption) {
@@ -153,6 +183,7 @@ void Program::setLoginCaption(const Text& caption) {
 
 void Program::shutdown() {
     closing_.request_stop();
+    screening_.stop();
     login_.stop();
     syncLoop_.stop();
     runningClock_.stop();

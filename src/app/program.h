@@ -9,6 +9,7 @@
 #include "core/main_view.h"
 #include "core/program_state.h"
 #include "core/worker.h"
+#include "screening/screening_commands.h"
 #include "session/qr_login.h"
 
 namespace velmo {
@@ -41,6 +42,12 @@ public:
     void onQrWindowDestroyed() { login_.onQrWindowDestroyed(); }
     // Menu "刷新列表": reads the contacts again and refills the friend list; nothing without a session.
     void refreshContacts();
+    // The run's buttons and options.
+    ScreeningCommands& screening() { return screening_; }
+    // Double-click on a friend row: asks for its new remark name and sets it.
+    void editRemarkName(int row);
+    // Menu "删除僵尸备注": clears every zombie remark, then says how many; refused while one runs.
+    void deleteZombieRemarks();
     // Stops every worker; nothing runs on afterwards.
     void shutdown();
 
@@ -57,9 +64,11 @@ private:
     std::stop_source closing_;
     std::stop_source sessionEnd_;  // requested when the session is reset
     bool refreshing_ = false;
+    bool deletingRemarks_ = false;
     Worker runningClock_;
     Worker syncLoop_;
     QrLogin login_;
+    ScreeningCommands screening_;
     Text loginCaption_;
 };
 

@@ -1,5 +1,7 @@
 #include "core/contact_lists.h"
 
+#include <algorithm>
+#include <numeric>
 #include <utility>
 
 namespace velmo {
@@ -47,8 +49,19 @@ void ContactLists::replace(std::vector<ContactRecord> friends, std::vector<Conta
 }
 
 void ContactLists::indexFriends() {
-    friendPositions_.clear();
-    for (std::size_t i = 0; i < friends_.size(); ++i) friendPositions_.try_emplace(friends_[i].userName, i);
+    byUserName_.resize(friends_.size());
+    std::iota(byUserName_.begin(), byUserName_.end(), 0u);
+    std::stable_sort(byUserName_.begin(), byUserName_.end(),
+                     [this](std::uint32_t a, std::uint32_t b) { return friends_[a].userName < friends_[b].userName; });
+}
+
+auto ContactLists::indexRange(const Text& userName) const
+    -> std::pair<std::vector<std::uint32_t>::const_iterator, std::vector<std::uint32_t>::const_iterator> {
+    const auto first = std::partition_point(byUserName_.begin(), byUserName_.end(),
+                                            [&](std::uint32_t at) { return friends_[at].userName < userName; });
+    const auto last = std::partition_point(first, byUserName_.end(),
+                                           [&](std::uint32_t at) { return friends_[at].userName == userName; });
+    return {first, last};
 }
 
 void ContactLists::sortFriends() {
@@ -59,9 +72,37 @@ void ContactLists::sortFriends() {
 
 std::optional<std::size_t> ContactLists::findFriend(const Text& userName) const {
     std::lock_guard lock(mutex_);
-    const auto found = friendPositions_.find(userName);
-    if (found == friendPositions_.end()) return std::nullopt;
-    return found->second;
+    const auto [first, last] = indexRange(userName);
+    if (first == last) return std::nullopt;
+    return *first;
+}
+
+std::vector<std::size_t> ContactLists::positionsOf(const Text& userName) const {
+    std::lock_guard lock(mutex_);
+    const auto [first, last] = indexRange(userName);
+    return {first, last};
+}
+
+std::optional<ContactRecord> ContactLists::friendAt(std::size_t position) const {
+    std::lock_guard lock(mutex_);
+    if (position >= friends_.size()) return std::nullopt;
+    return friends_[position];
+}
+
+std::vector<std::size_t> ContactLists::setRemarkName(const Text& userName, const Text& remark) {
+    std::lock_guard lock(mutex_);
+    const auto [first, last] = indexRange(userName);
+    for (auto at = first; at != last; ++at) friends_[*at].remarkName = remark;
+    return {first, last};
+}
+
+std::optional<Text> ContactLists::markZombie(const Text& userName) {
+    std::lock_guard lock(mutex_);
+    const auto [first, last] = indexRange(userName);
+    if (first == last) return std::nullopt;
+    ContactRecord& record = friends_[*first];
+    record.zombieState = 1;
+    return record.nickName;
 }
 
 bool ContactLists::isFriend(const Text& userName) const { return findFriend(userName).has_value(); }

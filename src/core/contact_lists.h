@@ -2,9 +2,9 @@
 // worker reading it never sees one half built; readers take snapshots.
 #pragma once
 
+#include <cstdint>
 #include <mutex>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 #include "core/contact_record.h"
@@ -28,6 +28,13 @@ public:
 
     // Position (from 0) of the first friend with that user name.
     std::optional<std::size_t> findFriend(const Text& userName) const;
+    // Every position of that user name, in list order.
+    std::vector<std::size_t> positionsOf(const Text& userName) const;
+    std::optional<ContactRecord> friendAt(std::size_t position) const;
+    // Sets every entry of that user name; returns their positions, so the rows can follow.
+    std::vector<std::size_t> setRemarkName(const Text& userName, const Text& remark);
+    // Marks the first friend of that user name a zombie; its nickname, or nothing when none has the name.
+    std::optional<Text> markZombie(const Text& userName);
     bool isFriend(const Text& userName) const;
     // The user's own name, or any friend's.
     bool isSelfOrFriend(const Text& userName, const Text& selfUserName) const {
@@ -41,10 +48,14 @@ public:
 
 private:
     void indexFriends();
+    // The index range of that user name's positions; under the lock.
+    std::pair<std::vector<std::uint32_t>::const_iterator, std::vector<std::uint32_t>::const_iterator> indexRange(
+        const Text& userName) const;
 
     mutable std::mutex mutex_;
     std::vector<ContactRecord> friends_;
-    std::unordered_map<Text, std::size_t> friendPositions_;  // first position of each user name
+    // Positions ordered by user name, then position: lookups without an allocation per friend.
+    std::vector<std::uint32_t> byUserName_;
     std::vector<ContactRecord> groups_;
 };
 

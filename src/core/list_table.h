@@ -22,8 +22,17 @@ public:
     void clear();
     // Replaces every row at once; missing cells are empty.
     void resetRows(std::vector<std::vector<Text>> rows, bool ticked);
+    // Adds a row at the end whose first cell is its number, counted from 1,
+    // followed by `laterCells`; the row count after it.
+    int appendNumberedRow(std::vector<Text> laterCells, bool ticked);
     Text cell(int row, int column) const;
     void setCell(int row, int column, const Text& text);
+    // Sets the cell unless it reads `kept` at that moment.
+    void setCellUnless(int row, int column, const Text& text, const Text& kept);
+    // Sets that column of every row.
+    void fillColumn(int column, const Text& text);
+    // How many rows read `text` in that column.
+    int countCells(int column, const Text& text) const;
     bool ticked(int row) const;
     void setTicked(int row, bool ticked);
     void setAllTicked(bool ticked);
@@ -31,6 +40,7 @@ public:
     template <class TickOf>
     void setTicks(TickOf&& tickOf);
     std::vector<bool> ticks() const;
+    int tickedCount() const;
     std::vector<Text> column(int column) const;
 
 Q_SIGNALS:

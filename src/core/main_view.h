@@ -3,6 +3,8 @@
 // to the GUI thread.
 #pragma once
 
+#include <optional>
+
 #include "http/text_ops.h"
 
 namespace velmo {
@@ -16,11 +18,15 @@ enum class Caption {
     标签_好友数量,
     分组框_好友,
     按钮_登录,
+    按钮_开始群发,
+    按钮_暂停群发,
 };
 
 // Check boxes whose tick the core sets.
 enum class CheckBox {
     选择框_好友全选,
+    选择框_备注僵尸粉,
+    选择框_备注所有,
 };
 
 class MainView {
@@ -34,6 +40,13 @@ public:
     virtual void setChecked(CheckBox control, bool checked) = 0;
     // Part 0 shows the running time, part 1 progress and failures.
     virtual void setStatusText(int part, const Text& text) = 0;
+    // A run's progress beside the status text: friends done of all, and the
+    // estimated seconds left when known. A total of 0 hides it.
+    virtual void showProgress(int done, int total, std::optional<int> secondsLeft) = 0;
+    // GUI thread only: a message box with an OK button; returns when it is closed.
+    virtual void showMessage(const Text& text) = 0;
+    // GUI thread only: a modal input box with that title and an empty field; nothing when cancelled.
+    virtual std::optional<Text> askText(const Text& title) = 0;
     // GUI thread only: opens the update-log window and returns when it is closed.
     virtual void showUpdateLogModal() = 0;
     // GUI thread only: opens the QR window (not modal) with the picture.

@@ -3,6 +3,7 @@
 #include <re2/re2.h>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "http/text_files.h"
@@ -35,6 +36,41 @@ SessionState ProgramState::session() const {
     return session_;
 }
 
+ScreeningOptions ProgramState::screeningOptions() const {
+    std::lock_guard lock(mutex_);
+    return screeningOptions_;
+}
+
+std::vector<Text> ProgramState::massMessageLines() const {
+    std::lock_guard lock(mutex_);
+    return massMessageLines_;
+}
+
+void ProgramState::setMassMessageLines(std::vector<Text> lines) {
+    std::lock_guard lock(mutex_);
+    massMessageLines_ = std::move(lines);
+}
+
+SendJob ProgramState::currentSendJob() const {
+    std::lock_guard lock(mutex_);
+    return currentSendJob_;
+}
+
+void ProgramState::setCurrentSendJob(SendJob job) {
+    std::lock_guard lock(mutex_);
+    currentSendJob_ = std::move(job);
+}
+
+void ProgramState::noteRateLimited(const Text& userName) {
+    std::lock_guard lock(mutex_);
+    rateLimited_.push_back(userName);
+}
+
+std::vector<Text> ProgramState::takeRateLimited() {
+    std::lock_guard lock(mutex_);
+    return std::exchange(rateLimited_, {});
+}
+
 int ProgramState::remarkSequence() const {
     std::lock_guard lock(mutex_);
     return remarkSequence_;
@@ -43,6 +79,11 @@ int ProgramState::remarkSequence() const {
 void ProgramState::setRemarkSequence(int value) {
     std::lock_guard lock(mutex_);
     remarkSequence_ = value;
+}
+
+int ProgramState::takeRemarkNumber() {
+    std::lock_guard lock(mutex_);
+    return remarkSequence_++;
 }
 
 bool ProgramState::screeningPaused() const {

@@ -9,6 +9,7 @@
 #include <stop_token>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/contact_lists.h"
 #include "core/list_table.h"
@@ -44,6 +45,23 @@ struct SessionState {
     int syncRound = 1;
 };
 
+// The friend the screening run is sending to.
+struct SendJob {
+    int rowNumber = 0;  // position in the friend list, from 1; its row is one less
+    Text userName;
+    int sequence = 0;  // how many ticked friends the run has reached, this one included
+};
+
+// The settings the user makes with the main window's controls, as texts where
+// the control holds a text; the windows keep them up to date.
+struct ScreeningOptions {
+    Text sendInterval = "1000";  // 编辑框_发送间隔, milliseconds
+    Text failurePause = "180";   // 编辑框_失败暂停, seconds
+    bool remarkZombies = true;       // 选择框_备注僵尸粉
+    bool remarkAll = false;          // 选择框_备注所有
+    bool remarkWhileSending = true;  // 单选框_边发边备注 (else 单选框_发完再备注)
+};
+
 class ProgramState {
 public:
     static constexpr int kProgramVersion = 9012;
@@ -71,8 +89,25 @@ public:
     // The rows of 超级列表框_不是好友: 编号, 微信名, 备注名.
     ListTable& zombieRows() { return zombieRows_; }
 
+    ScreeningOptions screeningOptions() const;
+    template <class Change>
+    void updateScreeningOptions(Change&& change) {
+        std::lock_guard lock(mutex_);
+        change(screeningOptions_);
+    }
+    // The lines of the mass-message file, in order.
+    std::vector<Text> massMessageLines() const;
+    void setMassMessageLines(std::vector<Text> lines);
+    SendJob currentSendJob() const;
+    void setCurrentSendJob(SendJob job);
+    // Friends the service told "sending too often"; the run sends to them again.
+    void noteRateLimited(const Text& userName);
+    std::vector<Text> takeRateLimited();
+
     int remarkSequence() const;
     void setRemarkSequence(int value);
+    // The number for the next zombie found, counting it as used.
+    int takeRemarkNumber();
     bool screeningPaused() const;
     void setScreeningPaused(bool paused);
     bool groupMembersRead() const;
@@ -96,6 +131,10 @@ private:
     ContactLists contacts_;
     ListTable friendRows_{5};
     ListTable zombieRows_{3};
+    ScreeningOptions screeningOptions_;
+    std::vector<Text> massMessageLines_;
+    SendJob currentSendJob_;
+    std::vector<Text> rateLimited_;
     int remarkSequence_ = 1;
     bool screeningPaused_ = false;
     bool groupMembersRead_ = false;

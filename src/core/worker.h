@@ -9,6 +9,10 @@
 
 namespace velmo {
 
+// The stop token of the worker running on this thread; a token that never
+// stops on any other thread. Views drop what a stopped worker still asks to show.
+std::stop_token currentWorkerStopToken();
+
 class Worker {
 public:
     Worker() = default;
@@ -17,15 +21,8 @@ public:
     ~Worker() { stop(); }
 
     // Stops a previous run first.
-    void start(std::function<void(std::stop_token)> run) {
-        stop();
-        thread_ = std::jthread(std::move(run));
-    }
-    void stop() {
-        if (!thread_.joinable()) return;
-        thread_.request_stop();
-        if (thread_.get_id() != std::this_thread::get_id()) thread_.join();
-    }
+    void start(std::function<void(std::stop_token)> run);
+    void stop();
     bool running() const { return thread_.joinable(); }
 
 private:

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <fstream>
 #include <iterator>
 
@@ -22,6 +23,25 @@ bool writeTextFile(const std::filesystem::path& path, std::string_view bytes, Fi
         if (ok) done += static_cast<std::size_t>(n);
     }
     return ::close(fd) == 0 && ok;
+}
+
+std::error_code replaceTextFile(const std::filesystem::path& path, std::string_view bytes) {
+    std::filesystem::path temporary = path;
+    temporary += ".tmp";
+    errno = 0;
+    if (!writeTextFile(temporary, bytes)) {
+        const std::error_code error(errno != 0 ? errno : EIO, std::generic_category());
+        std::error_code ignored;
+        std::filesystem::remove(temporary, ignored);
+        return error;
+    }
+    std::error_code error;
+    std::filesystem::rename(temporary, path, error);
+    if (error) {
+        std::error_code ignored;
+        std::filesystem::remove(temporary, ignored);
+    }
+    return error;
 }
 
 Bytes readFileBytes(const std::filesystem::path& path) {

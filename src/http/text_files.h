@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string_view>
+#include <system_error>
 
 #include "http/text_ops.h"
 
@@ -14,6 +15,9 @@ enum class FileAccess { normal, ownerOnly };
 // Creates or empties the file, then writes the bytes unchanged.
 bool writeTextFile(const std::filesystem::path& path, std::string_view bytes,
                    FileAccess access = FileAccess::normal);
+// Writes the bytes to a temporary file beside `path` and renames it over
+// `path`, so the old content stays whole until the new one is. The error, if any.
+std::error_code replaceTextFile(const std::filesystem::path& path, std::string_view bytes);
 // The whole content, as text (up to the first zero byte).
 Text readTextFile(const std::filesystem::path& path);
 // The whole content, every byte.

@@ -1,6 +1,7 @@
 #include "http/text_ops.h"
 
 #include <algorithm>
+#include <charconv>
 
 namespace velmo {
 namespace {
@@ -49,6 +50,12 @@ std::string_view trimBlanks(std::string_view text) {
     const auto first = text.find_first_not_of(" \t");
     if (first == std::string_view::npos) return {};
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+int leadingNumber(std::string_view text) {
+    int number = 0;
+    std::from_chars(text.data(), text.data() + text.size(), number);
+    return number;
 }
 
 std::string replaceAll(std::string_view text, std::string_view from, std::string_view to) {

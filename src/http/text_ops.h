@@ -27,6 +27,8 @@ std::size_t findNoCase(std::string_view text, std::string_view needle, std::size
 std::string_view trimSpaces(std::string_view text);
 // Without spaces and tabs at both ends.
 std::string_view trimBlanks(std::string_view text);
+// The decimal number the text starts with ("-12", "180", "30ms" gives 30); 0 when it starts with none.
+int leadingNumber(std::string_view text);
 std::string replaceAll(std::string_view text, std::string_view from, std::string_view to);
 // Splits at every `separator`; an empty text gives one empty piece.
 std::vector<std::string_view> splitText(std::string_view text, std::string_view separator);

@@ -19,12 +19,13 @@ TextReply WebClient::httpGetReply(const std::string& url) const {
     return result;
 }
 
-Text WebClient::httpPostText(const std::string& url, const std::string& body) const {
+TextReply WebClient::httpPostReply(const std::string& url, const std::string& body) const {
     const HttpReply reply =
         HttpRequestEngine({.url = url, .method = HttpMethod::post, .bodyText = body, .cookies = &jar_}, stop_);
-    Text text = textFromBytes(convertEncoding(textFromBytes(reply.body), "UTF-8", "GB18030"));
+    TextReply result{.utf8 = textFromBytes(reply.body)};
+    result.text = textFromBytes(convertEncoding(result.utf8, "UTF-8", "GB18030"));
     jar_.saveMaskedCopy(cookieFile_);
-    return text;
+    return result;
 }
 
 }  // namespace velmo

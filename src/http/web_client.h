@@ -27,7 +27,8 @@ public:
     Text httpGetText(const std::string& url) const { return httpGetReply(url).text; }
     TextReply httpGetReply(const std::string& url) const;
     // POST of `body` exactly as given, with the jar; the UTF-8 reply as GB18030 text.
-    Text httpPostText(const std::string& url, const std::string& body) const;
+    Text httpPostText(const std::string& url, const std::string& body) const { return httpPostReply(url, body).text; }
+    TextReply httpPostReply(const std::string& url, const std::string& body) const;
 
     CookieJar& jar() const { return jar_; }
     const std::stop_token& stopToken() const { return stop_; }

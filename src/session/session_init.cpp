@@ -77,8 +77,10 @@ SyncKeyForms syncKeyForms(const JsonReader& reply) {
     return forms;
 }
 
-void readSyncKey(ProgramState& state) {
-    const SyncKeyForms forms = syncKeyForms(JsonReader::fromText(state.session().sessionReply));
+void readSyncKey(ProgramState& state) { readSyncKey(state, JsonReader::fromText(state.session().sessionReply)); }
+
+void readSyncKey(ProgramState& state, const JsonReader& reply) {
+    const SyncKeyForms forms = syncKeyForms(reply);
     state.updateSession([&forms](SessionState& s) {
         s.syncKeyQuery = forms.query;
         s.syncKeyList = forms.list;

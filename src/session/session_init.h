@@ -26,6 +26,8 @@ void initSession(ProgramState& state, const WebClient& web);
 void readSelfProfile(ProgramState& state, const WebClient& web, MainView& view);
 // Replaces the SyncKey forms from the session reply.
 void readSyncKey(ProgramState& state);
+// The same from a reply already parsed.
+void readSyncKey(ProgramState& state, const JsonReader& reply);
 
 SyncKeyForms syncKeyForms(const JsonReader& reply);
 

@@ -5,6 +5,7 @@
 #include "core/reply_values.h"
 #include "core/request_stamps.h"
 #include "core/wait.h"
+#include "http/json_reader.h"
 #include "http/text_patterns.h"
 #include "session/session_init.h"
 
@@ -48,7 +49,7 @@ std::string buildSyncBody(const SessionState& session) {
                                         {"#rr", rr}});
 }
 
-SyncLoop::SyncLoop(ProgramState& state, std::function<void(std::stop_token)> processSyncMessages)
+SyncLoop::SyncLoop(ProgramState& state, MessageIntake processSyncMessages)
     : state_(state), processSyncMessages_(std::move(processSyncMessages)) {}
 
 void SyncLoop::run(std::stop_token stop) {
@@ -98,9 +99,11 @@ void SyncLoop::syncMessages(std::stop_token stop) {
         s.sessionReply = reply;
         round = s.syncRound++;
     });
-    readSyncKey(state_);
+    // Parsed once for the SyncKey and the intake, from the converted text, which holds no invalid UTF-8.
+    const auto parsed = JsonReader::fromText(reply);
+    readSyncKey(state_, parsed);
     state_.writeTrace("sync\\sync" + std::to_string(round), url + "\r\n\r\n" + body + "\r\n\r\n" + reply);
-    processSyncMessages_(stop);
+    processSyncMessages_(parsed, stop);
 }
 
 }  // namespace velmo

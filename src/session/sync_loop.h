@@ -9,6 +9,7 @@
 
 namespace velmo {
 
+class JsonReader;
 class ProgramState;
 struct SessionState;
 
@@ -19,8 +20,9 @@ std::string buildSyncBody(const SessionState& session);
 
 class SyncLoop {
 public:
-    // `processSyncMessages` reads each new sync reply from the session.
-    SyncLoop(ProgramState& state, std::function<void(std::stop_token)> processSyncMessages);
+    using MessageIntake = std::function<void(const JsonReader& syncReply, std::stop_token)>;
+    // `processSyncMessages` gets each new sync reply, parsed; the session holds its text too.
+    SyncLoop(ProgramState& state, MessageIntake processSyncMessages);
 
     // Runs until stopped.
     void run(std::stop_token stop);
@@ -29,7 +31,7 @@ private:
     void syncMessages(std::stop_token stop);
 
     ProgramState& state_;
-    std::function<void(std::stop_token)> processSyncMessages_;
+    MessageIntake processSyncMessages_;
 };
 
 }  // namespace velmo

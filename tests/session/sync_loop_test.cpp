@@ -68,7 +68,7 @@ protected:
             s.syncKeyCount = "2";
         });
         worker_.start([this](std::stop_token stop) {
-            SyncLoop(fixture_.state(), [this](std::stop_token) { ++processed_; }).run(stop);
+            SyncLoop(fixture_.state(), [this](const JsonReader&, std::stop_token) { ++processed_; }).run(stop);
         });
         ASSERT_TRUE(waitForChecks(checkCount));
     }

@@ -29,7 +29,9 @@ public:
     using Override = std::function<std::optional<SimResponse>(const SimRequest&)>;
 
     explicit LoginFixture(SimServiceOptions options = quickServiceOptions(), std::size_t friends = 60)
-        : service_(SimScenario::demo(friends), std::move(options)), sim_(service_.hostNames()) {
+        : LoginFixture(SimScenario::demo(friends), std::move(options)) {}
+    LoginFixture(SimScenario scenario, SimServiceOptions options)
+        : service_(std::move(scenario), std::move(options)), sim_(service_.hostNames()) {
         sim_.server().setHandler([this](const SimRequest& request, const SimControl& control) {
             if (override_) {
                 if (auto answer = override_(request)) return *answer;

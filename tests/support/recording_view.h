@@ -1,9 +1,13 @@
 // A MainView for core tests: it records what the core asked to show.
 #pragma once
 
+#include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/main_view.h"
 
@@ -36,6 +40,22 @@ public:
         std::lock_guard lock(mutex_);
         status_[part] = text;
     }
+    void showProgress(int done, int total, std::optional<int>) override {
+        std::lock_guard lock(mutex_);
+        progress_ = {done, total};
+    }
+    void showMessage(const Text& text) override {
+        std::lock_guard lock(mutex_);
+        messages_.push_back(text);
+    }
+    std::optional<Text> askText(const Text& title) override {
+        std::lock_guard lock(mutex_);
+        questions_.push_back(title);
+        if (answers_.empty()) return std::nullopt;
+        std::optional<Text> answer = answers_.front();
+        answers_.pop_front();
+        return answer;
+    }
     void showUpdateLogModal() override {
         std::lock_guard lock(mutex_);
         ++updateLogShown_;
@@ -64,6 +84,23 @@ public:
         const auto found = status_.find(part);
         return found == status_.end() ? Text() : found->second;
     }
+    std::pair<int, int> progress() const {
+        std::lock_guard lock(mutex_);
+        return progress_;
+    }
+    std::vector<Text> messages() const {
+        std::lock_guard lock(mutex_);
+        return messages_;
+    }
+    std::vector<Text> questions() const {
+        std::lock_guard lock(mutex_);
+        return questions_;
+    }
+    // What the next input boxes answer; nothing stands for "cancel".
+    void answerNextQuestions(std::deque<std::optional<Text>> answers) {
+        std::lock_guard lock(mutex_);
+        answers_ = std::move(answers);
+    }
     int updateLogShown() const {
         std::lock_guard lock(mutex_);
         return updateLogShown_;
@@ -77,6 +114,10 @@ private:
     Bytes headImage_;
     std::map<int, Text> status_;
     int updateLogShown_ = 0;
+    std::pair<int, int> progress_;
+    std::vector<Text> messages_;
+    std::vector<Text> questions_;
+    std::deque<std::optional<Text>> answers_;
     Bytes qrPicture_;
     bool qrWindowOpen_ = false;
 };

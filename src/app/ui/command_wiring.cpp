@@ -14,6 +14,7 @@
 #include "app/program.h"
 #include "app/ui/dialogs.h"
 #include "app/ui/list_table_model.h"
+#include "app/ui/mass_editor_commands.h"
 #include "app/ui/main_window.h"
 #include "app/ui/qt_text.h"
 #include "contacts/friend_list_view.h"
@@ -32,6 +33,33 @@ std::vector<int> highlightedRows(QTreeView* view) {
     for (const QModelIndex& index : view->selectionModel()->selectedRows()) rows.push_back(index.row());
     std::sort(rows.begin(), rows.end());
     return rows;
+}
+
+// Keeps one of the run's settings in the core's state as its control changes.
+template <class Control, class Signal, class Change>
+void keepOption(Control* control, Signal signal, ProgramState& state, Change change) {
+    QObject::connect(control, signal, control, [&state, change](const auto& value) {
+        state.updateScreeningOptions([&](ScreeningOptions& options) { change(options, value); });
+    });
+}
+
+// The core reads the run's settings from its own state, never from a widget.
+void wireScreeningOptions(const MainWindowControls& c, ProgramState& state) {
+    keepOption(c.编辑框_发送间隔, &QLineEdit::textChanged, state,
+               [](ScreeningOptions& o, const QString& text) { o.sendInterval = fromQString(text); });
+    keepOption(c.编辑框_失败暂停, &QLineEdit::textChanged, state,
+               [](ScreeningOptions& o, const QString& text) { o.failurePause = fromQString(text); });
+    keepOption(c.选择框_备注僵尸粉, &QCheckBox::toggled, state, [](ScreeningOptions& o, bool on) { o.remarkZombies = on; });
+    keepOption(c.选择框_备注所有, &QCheckBox::toggled, state, [](ScreeningOptions& o, bool on) { o.remarkAll = on; });
+    keepOption(c.单选框_边发边备注, &QRadioButton::toggled, state,
+               [](ScreeningOptions& o, bool on) { o.remarkWhileSending = on; });
+    state.updateScreeningOptions([&c](ScreeningOptions& o) {
+        o = {.sendInterval = fromQString(c.编辑框_发送间隔->text()),
+             .failurePause = fromQString(c.编辑框_失败暂停->text()),
+             .remarkZombies = c.选择框_备注僵尸粉->isChecked(),
+             .remarkAll = c.选择框_备注所有->isChecked(),
+             .remarkWhileSending = c.单选框_边发边备注->isChecked()};
+    });
 }
 
 }  // namespace
@@ -60,6 +88,21 @@ void wireCommands(MainWindow& window, Program& program, Dialogs& dialogs) {
     QObject::connect(c.标签_导入名单, &ClickableLabel::clicked, &window, [&state, &dialogs, &window] {
         importNameList(state, [&] { return dialogs.openFileName(&window, QString()).toStdString(); });
     });
+
+    wireScreeningOptions(c, state);
+    ScreeningCommands& screening = program.screening();
+    QObject::connect(c.按钮_开始群发, &QPushButton::clicked, &window, [&screening] { screening.toggleRun(); });
+    QObject::connect(c.菜单_开始筛选, &QAction::triggered, &window, [&screening] { screening.startRun(); });
+    QObject::connect(c.按钮_暂停群发, &QPushButton::clicked, &window, [&screening] { screening.togglePause(); });
+    QObject::connect(c.选择框_备注僵尸粉, &QCheckBox::clicked, &window,
+                     [&screening](bool ticked) { screening.onRemarkZombiesOption(ticked); });
+    QObject::connect(c.选择框_备注所有, &QCheckBox::clicked, &window,
+                     [&screening](bool ticked) { screening.onRemarkAllOption(ticked); });
+    QObject::connect(c.超级列表框_好友, &QAbstractItemView::doubleClicked, &window,
+                     [&program](const QModelIndex& index) { program.editRemarkName(index.row()); });
+    QObject::connect(c.菜单_删除僵尸备注, &QAction::triggered, &window, [&program] { program.deleteZombieRemarks(); });
+    QObject::connect(c.按钮_编辑, &QPushButton::clicked, &window,
+                     [&window, &state, &dialogs] { openMassEditor(&window, state, dialogs); });
 }
 
 }  // namespace velmo

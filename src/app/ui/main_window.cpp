@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
@@ -290,6 +291,13 @@ void MainWindow::buildStatusBar() {
     m_statusParts[1]->setObjectName(u"状态条1_状态"_s);
     bar->addWidget(m_statusParts[0]);
     bar->addWidget(m_statusParts[1], 1);
+    m_progress = new QProgressBar(bar);
+    m_progress->setObjectName(u"状态条1_进度"_s);
+    m_progress->setAccessibleName(u"进度"_s);
+    m_progress->setFixedWidth(220);
+    m_progress->setMaximumHeight(16);
+    m_progress->hide();
+    bar->addPermanentWidget(m_progress);
     m_controls.状态条1 = bar;
 }
 
@@ -304,6 +312,19 @@ QString MainWindow::statusPart(int part) const {
         return m_statusParts[static_cast<std::size_t>(part)]->text();
     }
     return {};
+}
+
+void MainWindow::setProgress(int done, int total, std::optional<int> secondsLeft) {
+    if (total <= 0) {
+        m_progress->hide();
+        return;
+    }
+    m_progress->setRange(0, total);
+    m_progress->setValue(done);
+    QString text = u"%1/%2"_s.arg(done).arg(total);
+    if (secondsLeft) text += u" 剩余约%1分%2秒"_s.arg(*secondsLeft / 60).arg(*secondsLeft % 60);
+    m_progress->setFormat(text);
+    m_progress->show();
 }
 
 QStringList MainWindow::friendColumns() { return {u"编号"_s, u"微信名称"_s, u"性别"_s, u"备注名称"_s, u"结果"_s}; }

@@ -10,6 +10,7 @@
 #include <QPointer>
 
 #include <array>
+#include <optional>
 
 class QAction;
 class QButtonGroup;
@@ -17,6 +18,7 @@ class QCheckBox;
 class QGroupBox;
 class QLineEdit;
 class QMenu;
+class QProgressBar;
 class QPushButton;
 class QRadioButton;
 class QStatusBar;
@@ -146,6 +148,9 @@ public:
     // Index 0 is the running time, index 1 the state; other indexes are ignored.
     void setStatusPart(int part, const QString& text);
     QString statusPart(int part) const;
+    // A run's progress at the right of the status bar; a total of 0 hides it.
+    void setProgress(int done, int total, std::optional<int> secondsLeft);
+    QProgressBar* progressBar() const { return m_progress; }
 
     // Header captions for the models attached to the two list views.
     static QStringList friendColumns();
@@ -164,6 +169,7 @@ private:
 
     MainWindowControls m_controls;
     std::array<QLabel*, 2> m_statusParts{};
+    QProgressBar* m_progress = nullptr;
     std::array<QPointer<HelpWindow>, 3> m_helpWindows;
 };
 

@@ -15,6 +15,7 @@
 #include "app/ui/main_window.h"
 #include "app/ui/qr_code_window.h"
 #include "app/ui/qt_text.h"
+#include "core/worker.h"
 
 namespace velmo {
 
@@ -28,6 +29,8 @@ WindowView::~WindowView() {
 
 template <class Change>
 void WindowView::onGuiThread(Change&& change) {
+    // A worker whose stop was requested changes nothing on screen any more.
+    if (currentWorkerStopToken().stop_requested()) return;
     if (QThread::currentThread() == window_.thread()) {
         change();
     } else {
@@ -45,6 +48,8 @@ QWidget* WindowView::captionWidget(Caption control) const {
         case Caption::标签_好友数量: return c.标签_好友数量;
         case Caption::分组框_好友: return c.分组框_好友;
         case Caption::按钮_登录: return c.按钮_登录;
+        case Caption::按钮_开始群发: return c.按钮_开始群发;
+        case Caption::按钮_暂停群发: return c.按钮_暂停群发;
     }
     return nullptr;
 }
@@ -71,6 +76,8 @@ void WindowView::setChecked(CheckBox control, bool checked) {
     onGuiThread([this, control, checked] {
         switch (control) {
             case CheckBox::选择框_好友全选: window_.controls().选择框_好友全选->setChecked(checked); break;
+            case CheckBox::选择框_备注僵尸粉: window_.controls().选择框_备注僵尸粉->setChecked(checked); break;
+            case CheckBox::选择框_备注所有: window_.controls().选择框_备注所有->setChecked(checked); break;
         }
     });
 }
@@ -83,6 +90,18 @@ void WindowView::setHeadImage(const Bytes& picture) {
 
 void WindowView::setStatusText(int part, const Text& text) {
     onGuiThread([this, part, text = qText(text)] { window_.setStatusPart(part, text); });
+}
+
+void WindowView::showProgress(int done, int total, std::optional<int> secondsLeft) {
+    onGuiThread([this, done, total, secondsLeft] { window_.setProgress(done, total, secondsLeft); });
+}
+
+void WindowView::showMessage(const Text& text) { dialogs_.showMessage(&window_, qText(text)); }
+
+std::optional<Text> WindowView::askText(const Text& title) {
+    const std::optional<QString> entered = dialogs_.inputText(&window_, qText(title), QString(), QString());
+    if (!entered) return std::nullopt;
+    return fromQString(*entered);
 }
 
 void WindowView::showUpdateLogModal() {

@@ -30,6 +30,9 @@ public:
     void setChecked(CheckBox control, bool checked) override;
     void setHeadImage(const Bytes& picture) override;
     void setStatusText(int part, const Text& text) override;
+    void showProgress(int done, int total, std::optional<int> secondsLeft) override;
+    void showMessage(const Text& text) override;
+    std::optional<Text> askText(const Text& title) override;
     void showUpdateLogModal() override;
     void showQrWindow(const Bytes& picture) override;
     void closeQrWindow() override;

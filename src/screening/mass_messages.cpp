@@ -1,0 +1,38 @@
+#include "screening/mass_messages.h"
+
+#include "core/program_state.h"
+#include "http/code_pages.h"
+#include "http/text_files.h"
+
+namespace velmo {
+namespace {
+
+constexpr const char* kMassMessageFile = "群发信息.txt";
+
+}  // namespace
+
+std::vector<Text> massMessageLinesOf(std::string_view fileText) {
+    std::vector<Text> lines;
+    for (const auto line : splitText(fileText, "\r\n")) {
+        if (!line.empty()) lines.emplace_back(line);
+    }
+    return lines;
+}
+
+void loadMassMessages(ProgramState& state) {
+    const Text content = readTextFile(state.runPath(kMassMessageFile));
+    state.setMassMessageLines(massMessageLinesOf(convertEncoding(content, "GBK", "GB18030")));
+}
+
+Text massEditorText(const ProgramState& state) {
+    Text content = readTextFile(state.runPath(kMassMessageFile));
+    return content.empty() ? fromUtf8("你好") : content;
+}
+
+std::error_code saveMassMessages(ProgramState& state, std::string_view editorText) {
+    const std::error_code error = replaceTextFile(state.runPath(kMassMessageFile), editorText);
+    if (!error) loadMassMessages(state);
+    return error;
+}
+
+}  // namespace velmo

@@ -1,0 +1,25 @@
+// The texts the screening run sends: "群发信息.txt" in the run directory, one
+// text per line (CR LF), in the program's code page. Within a line "|" divides
+// the messages sent one after another and "\" stands for a line break.
+#pragma once
+
+#include <system_error>
+#include <vector>
+
+#include "http/text_ops.h"
+
+namespace velmo {
+
+class ProgramState;
+
+// The file's non-empty lines, in order.
+std::vector<Text> massMessageLinesOf(std::string_view fileText);
+// Rebuilds the program's list from the file; a missing file gives no lines.
+void loadMassMessages(ProgramState& state);
+// What the editor shows: the file as it is, or "你好" when it is missing or empty.
+Text massEditorText(const ProgramState& state);
+// Replaces the file with the editor's text and reloads the list. On an error
+// the old file and list stay as they were.
+std::error_code saveMassMessages(ProgramState& state, std::string_view editorText);
+
+}  // namespace velmo

@@ -1,0 +1,36 @@
+#include "screening/remark_names.h"
+
+#include <string>
+
+#include "core/contact_record.h"
+#include "http/code_pages.h"
+
+namespace velmo {
+
+Text formatZombieNumber(int n) {
+    std::string digits = std::to_string(n);
+    if (digits.size() < 4) digits.insert(0, 4 - digits.size(), '0');
+    return digits;
+}
+
+Text zombieRemarkName(int n) {
+    static const Text prefix = fromUtf8("A0000Tarsel检测僵尸");
+    return prefix + formatZombieNumber(n);
+}
+
+int remarkPrefixState(const Text& remark) {
+    static const Text male = fromUtf8("男-");
+    static const Text female = fromUtf8("女-");
+    static const Text unknown = fromUtf8("未知-");
+    if (remark.size() <= 3) return 0;
+    if (remark.starts_with(male) || remark.starts_with(female) || remark.starts_with(unknown)) return -1;
+    return 1;
+}
+
+Text sexRegionRemarkName(const ContactRecord& record) {
+    return record.sex + "-" + record.province + "-" + (record.remarkName.empty() ? record.nickName : record.remarkName);
+}
+
+bool isZombieRemark(const Text& remark) { return remark.find("A0000") != Text::npos; }
+
+}  // namespace velmo

@@ -1,0 +1,145 @@
+#include "screening/remark_operations.h"
+
+#include "core/body_template.h"
+#include "core/main_view.h"
+#include "core/request_stamps.h"
+#include "core/wait.h"
+#include "http/code_pages.h"
+#include "screening/remark_names.h"
+#include "screening/run_progress.h"
+#include "screening/screening_context.h"
+#include "screening/service_ret.h"
+#include "screening/text_sender.h"
+
+namespace velmo {
+namespace {
+
+constexpr std::string_view kRemarkTemplate =
+    R"({"UserName":"#user","CmdId":2,"RemarkName":"#rename","BaseRequest":{"Uin":#uin,"Sid":"#sid","Skey":"#skey","DeviceID":"#d"}})";
+constexpr int kRemarkColumn = 3;
+
+struct RemarkTexts {
+    Text zombie = fromUtf8("僵尸");
+    Text remarked = fromUtf8("已备注");
+    Text failed = fromUtf8("失败");
+    Text skipped = fromUtf8("跳过");
+    Text zombieProgress = fromUtf8("备注僵尸进计:");
+    Text deleteProgress = fromUtf8("删除僵尸备注操作进度:");
+    Text deleted = fromUtf8("删除僵尸备注结束，共删除:");
+    Text deleteFailures = fromUtf8("，失败:");
+    Text askNewRemark = fromUtf8("新的备注名");
+};
+
+const RemarkTexts& texts() {
+    static const RemarkTexts all;
+    return all;
+}
+
+Text progressText(const Text& label, int done, int total) {
+    return label + std::to_string(done) + "/" + std::to_string(total);
+}
+
+int sendIntervalNow(const ScreeningContext& context) {
+    return leadingNumber(context.state.screeningOptions().sendInterval);
+}
+
+}  // namespace
+
+std::string remarkBody(const SessionState& session, const Text& userName, const Text& remark) {
+    const std::string name = convertEncoding(remark, "GB2312", "UTF-8");
+    return fillTemplate(kRemarkTemplate, {{"#user", userName},
+                                          {"#rename", name},
+                                          {"#uin", session.uin},
+                                          {"#sid", session.sid},
+                                          {"#skey", session.skey},
+                                          {"#d", newDeviceId()}});
+}
+
+int setRemarkName(const ScreeningContext& context, const Text& userName, const Text& remark) {
+    const SessionState session = context.state.session();
+    const std::string url = session.baseUrl + "/cgi-bin/mmwebwx-bin/webwxoplog?pass_ticket=" + session.passTicket;
+    const TextReply reply = context.web().httpPostReply(url, remarkBody(session, userName, remark));
+    if (context.stopped()) return kRequestFailed;
+    const int ret = serviceRet(reply.utf8);
+    context.state.writeTrace("re", reply.text);
+    if (ret == 0) {
+        for (const std::size_t position : context.state.contacts().setRemarkName(userName, remark)) {
+            context.state.friendRows().setCell(static_cast<int>(position), kRemarkColumn, remark);
+        }
+    }
+    return ret;
+}
+
+bool remarkZombiesAfterRun(const ScreeningContext& context) {
+    ListTable& rows = context.state.friendRows();
+    const int total = rows.countCells(ProgramState::kResultColumn, texts().zombie);
+    int remarked = 0;
+    for (int row = 0; row < rows.rowCount(); ++row) {
+        if (rows.cell(row, ProgramState::kResultColumn) != texts().zombie) continue;
+        const auto record = context.state.contacts().friendAt(static_cast<std::size_t>(row));
+        const Text userName = record ? record->userName : Text();
+        while (setRemarkName(context, userName, zombieRemarkName(remarked)) != 0) {
+            if (!failureCountdown(context)) return false;
+        }
+        if (context.stopped()) return false;
+        ++remarked;
+        context.view.setStatusText(1, progressText(texts().zombieProgress, remarked, total));
+    }
+    return !context.stopped();
+}
+
+bool remarkAllFriends(const ScreeningContext& context) {
+    ListTable& rows = context.state.friendRows();
+    RunProgress progress(context.view, rows.tickedCount());
+    for (std::size_t i = 0;; ++i) {
+        const auto record = context.state.contacts().friendAt(i);
+        if (!record) break;
+        const int row = static_cast<int>(i);
+        if (!rows.ticked(row)) continue;
+        if (remarkPrefixState(record->remarkName) == -1) {
+            rows.setCell(row, ProgramState::kResultColumn, texts().skipped);
+        } else {
+            const int ret = setRemarkName(context, record->userName, sexRegionRemarkName(*record));
+            if (context.stopped()) return false;
+            rows.setCell(row, ProgramState::kResultColumn, ret != 0 ? texts().failed : texts().remarked);
+            if (!waitWithEvents(sendIntervalNow(context), context.stop)) return false;
+        }
+        progress.friendDone();
+    }
+    progress.finish();
+    return !context.stopped();
+}
+
+void editRemarkName(const ScreeningContext& context, int row) {
+    if (row < 0) return;
+    const auto record = context.state.contacts().friendAt(static_cast<std::size_t>(row));
+    if (!record) return;
+    const std::optional<Text> remark = context.view.askText(texts().askNewRemark);
+    if (!remark) return;
+    // Accepted or not, nothing is said: the remark column shows the outcome.
+    setRemarkName(context, record->userName, *remark);
+}
+
+std::optional<ZombieRemarksDeleted> deleteZombieRemarks(const ScreeningContext& context) {
+    ZombieRemarksDeleted result;
+    const int count = static_cast<int>(context.state.contacts().friendCount());
+    for (int i = 1; i <= count; ++i) {
+        const auto record = context.state.contacts().friendAt(static_cast<std::size_t>(i - 1));
+        if (record && isZombieRemark(record->remarkName)) {
+            if (!waitWithEvents(sendIntervalNow(context), context.stop)) return std::nullopt;
+            const int ret = setRemarkName(context, record->userName, {});
+            if (context.stopped()) return std::nullopt;
+            ++(ret == 0 ? result.cleared : result.failed);
+        }
+        context.view.setStatusText(1, progressText(texts().deleteProgress, i, count));
+    }
+    return result;
+}
+
+Text zombieRemarksDeletedText(const ZombieRemarksDeleted& result) {
+    Text text = texts().deleted + std::to_string(result.cleared);
+    if (result.failed > 0) text += texts().deleteFailures + std::to_string(result.failed);
+    return text;
+}
+
+}  // namespace velmo

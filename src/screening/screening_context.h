@@ -1,0 +1,24 @@
+// What a screening operation works with: the program state, the windows, and
+// the stop that ends it. Every request and wait of the operation observes the
+// stop; once it is requested the operation sends nothing more and changes no
+// cell, tick or caption.
+#pragma once
+
+#include <stop_token>
+
+#include "core/program_state.h"
+
+namespace velmo {
+
+class MainView;
+
+struct ScreeningContext {
+    ProgramState& state;
+    MainView& view;
+    std::stop_token stop;
+
+    WebClient web() const { return state.webClient(stop); }
+    bool stopped() const { return stop.stop_requested(); }
+};
+
+}  // namespace velmo

@@ -1,0 +1,88 @@
+#include "screening/screening_run.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "core/wait.h"
+#include "http/code_pages.h"
+#include "screening/remark_operations.h"
+#include "screening/run_progress.h"
+#include "screening/screening_context.h"
+#include "screening/text_sender.h"
+
+namespace velmo {
+namespace {
+
+constexpr int kPausePollMilliseconds = 500;
+
+const Text& fanMark() {
+    static const Text mark = fromUtf8("粉丝");
+    return mark;
+}
+
+// Sends the friend its text, waits the interval, and unticks it unless a notice marked it meanwhile.
+bool serveFriend(const ScreeningContext& context, const SendJob& job, int interval) {
+    context.state.setCurrentSendJob(job);
+    if (!sendToFriend(context) || !waitWithEvents(interval, context.stop)) return false;
+    const int row = job.rowNumber - 1;
+    if (context.state.friendRows().cell(row, ProgramState::kResultColumn) == fanMark()) {
+        context.state.friendRows().setTicked(row, false);
+    }
+    return !context.stopped();
+}
+
+// Friends the service refused as "sending too often" get their text again,
+// after the failure countdown, until none is refused.
+bool resendRateLimited(const ScreeningContext& context, const std::vector<SendJob>& served, int interval) {
+    for (auto refused = context.state.takeRateLimited(); !refused.empty(); refused = context.state.takeRateLimited()) {
+        context.state.setScreeningPaused(true);
+        const bool waited = failureCountdown(context);
+        context.state.setScreeningPaused(false);
+        if (!waited) return false;
+        for (const SendJob& job : served) {
+            if (std::find(refused.begin(), refused.end(), job.userName) == refused.end()) continue;
+            if (!serveFriend(context, job, interval)) return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool waitWhilePaused(const ScreeningContext& context) {
+    while (context.state.screeningPaused()) {
+        if (!waitWithEvents(kPausePollMilliseconds, context.stop)) return false;
+    }
+    return !context.stopped();
+}
+
+void clearResultColumn(const ScreeningContext& context) {
+    context.state.friendRows().fillColumn(ProgramState::kResultColumn, {});
+}
+
+bool screeningRun(const ScreeningContext& context) {
+    const int interval = leadingNumber(context.state.screeningOptions().sendInterval);
+    clearResultColumn(context);
+    context.state.takeRateLimited();  // notices from before this run name no text of it
+    ListTable& rows = context.state.friendRows();
+    RunProgress progress(context.view, rows.tickedCount());
+    const std::size_t count = context.state.contacts().friendCount();
+    std::vector<SendJob> served;
+    int sequence = 1;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!waitWhilePaused(context)) return false;
+        const int row = static_cast<int>(i);
+        if (!rows.ticked(row)) continue;
+        const auto record = context.state.contacts().friendAt(i);
+        if (!record) break;  // the list was read anew meanwhile
+        served.push_back({.rowNumber = row + 1, .userName = record->userName, .sequence = sequence++});
+        if (!serveFriend(context, served.back(), interval) || !resendRateLimited(context, served, interval)) {
+            return false;
+        }
+        progress.friendDone();
+    }
+    progress.finish();
+    return remarkZombiesAfterRun(context);
+}
+
+}  // namespace velmo

@@ -1,0 +1,16 @@
+// The screening run: every ticked friend in list order gets its text; after
+// the interval, a friend whose row still reads "粉丝" is unticked, so the
+// ticked rows left are the zombies, who get their numbered remarks at the end.
+#pragma once
+
+namespace velmo {
+
+struct ScreeningContext;
+
+// The whole run, end-of-run remarks included. False when stopped first.
+bool screeningRun(const ScreeningContext& context);
+// Holds while the run is paused. False when stopped first.
+bool waitWhilePaused(const ScreeningContext& context);
+void clearResultColumn(const ScreeningContext& context);
+
+}  // namespace velmo

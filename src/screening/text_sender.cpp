@@ -1,0 +1,106 @@
+#include "screening/text_sender.h"
+
+#include "core/body_template.h"
+#include "core/main_view.h"
+#include "core/request_stamps.h"
+#include "core/wait.h"
+#include "http/code_pages.h"
+#include "http/request_engine.h"
+#include "screening/screening_context.h"
+#include "screening/service_ret.h"
+
+namespace velmo {
+namespace {
+
+constexpr std::string_view kSendTemplate =
+    R"({"BaseRequest":{"Uin":#uin,"Sid":"#sid","Skey":"#skey","DeviceID":"#d"},"Msg":{"Type":1,"Content":"#xx","FromUserName":"#fs","ToUserName":"#js","LocalID":"#l","ClientMsgId":"#l"},"Scene":0})";
+constexpr int kPieceGapMilliseconds = 500;
+
+const Text& fanMark() {
+    static const Text mark = fromUtf8("粉丝");
+    return mark;
+}
+
+const Text& zombieMark() {
+    static const Text mark = fromUtf8("僵尸");
+    return mark;
+}
+
+}  // namespace
+
+Text pickMassText(const std::vector<Text>& lines, int sequence) {
+    const int count = static_cast<int>(lines.size());
+    if (count == 0 || sequence < 1) return {};
+    return lines[static_cast<std::size_t>((sequence - 1) % count)];
+}
+
+std::vector<Text> messagePieces(const Text& text) {
+    std::vector<Text> pieces;
+    for (const auto piece : splitText(text, "|")) {
+        if (!piece.empty()) pieces.push_back(replaceAll(piece, "\\", "\n"));
+    }
+    return pieces;
+}
+
+std::string makeLocalId() {
+    std::string id = timestampText();
+    for (int i = 0; i < 4; ++i) id += static_cast<char>('0' + randomBetween(0, 9));
+    return id;
+}
+
+std::string sendMessageBody(const SessionState& session, const Text& piece, const Text& toUserName) {
+    const std::string content = convertEncoding(piece, "GB2312", "UTF-8");
+    const std::string localId = makeLocalId();
+    return fillTemplate(kSendTemplate, {{"#uin", session.uin},
+                                        {"#sid", session.sid},
+                                        {"#skey", session.skey},
+                                        {"#d", newDeviceId()},
+                                        {"#xx", content},
+                                        {"#fs", session.selfUserName},
+                                        {"#js", toUserName},
+                                        {"#l", localId}});
+}
+
+int sendTextMessage(const ScreeningContext& context, const std::string& url, const Text& piece, const SendJob& job) {
+    const std::string body = sendMessageBody(context.state.session(), piece, job.userName);
+    // The reply is judged as the service's bytes; the cookie copy is left as it was.
+    const HttpReply reply = HttpRequestEngine(
+        {.url = url, .method = HttpMethod::post, .bodyText = body, .cookies = &context.state.cookieJar()},
+        context.stop);
+    const Text replyText = textFromBytes(reply.body);
+    context.state.writeTrace("sync\\" + std::to_string(job.rowNumber), url + "\r\n\r\n" + body + "\r\n\r\n" + replyText);
+    return serviceRet(replyText);
+}
+
+bool sendToFriend(const ScreeningContext& context) {
+    const SendJob job = context.state.currentSendJob();
+    const std::vector<Text> pieces = messagePieces(pickMassText(context.state.massMessageLines(), job.sequence));
+    const SessionState session = context.state.session();
+    const std::string url = session.baseUrl + "/cgi-bin/mmwebwx-bin/webwxsendmsg?pass_ticket=" + session.passTicket;
+    for (std::size_t i = 0; i < pieces.size();) {
+        const int ret = sendTextMessage(context, url, pieces[i], job);
+        if (context.stopped()) return false;
+        if (ret != 0) {
+            if (!failureCountdown(context)) return false;
+            i = 0;  // the whole text again, pieces already sent included
+            continue;
+        }
+        if (++i < pieces.size() && !waitWithEvents(kPieceGapMilliseconds, context.stop)) return false;
+    }
+    if (context.stopped()) return false;
+    // A notice that came in while the text went out has already told the truth about this friend.
+    context.state.friendRows().setCellUnless(job.rowNumber - 1, ProgramState::kResultColumn, fanMark(), zombieMark());
+    return true;
+}
+
+bool failureCountdown(const ScreeningContext& context) {
+    static const Text countdown = fromUtf8("正在等待重新开始,倒计时:");
+    const int seconds = leadingNumber(context.state.screeningOptions().failurePause);
+    for (int k = 1; k <= seconds; ++k) {
+        if (!waitWithEvents(1000, context.stop)) return false;
+        context.view.setStatusText(1, countdown + std::to_string(seconds - k));
+    }
+    return !context.stopped();
+}
+
+}  // namespace velmo

@@ -1,0 +1,36 @@
+// Sending a friend its text through webwxsendmsg, and the failure countdown
+// that follows a failed send or remark.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "http/text_ops.h"
+
+namespace velmo {
+
+struct ScreeningContext;
+struct SendJob;
+struct SessionState;
+
+// The line for the friend with that sequence number: the lines in turn, from
+// the first; "" when there are none.
+Text pickMassText(const std::vector<Text>& lines, int sequence);
+// The messages a text is sent as: split at every "|", each "\" a line break,
+// empty pieces dropped.
+std::vector<Text> messagePieces(const Text& text);
+// A new client message id: the time stamp and four random digits.
+std::string makeLocalId();
+// The webwxsendmsg body for one piece, every inserted value JSON-escaped.
+std::string sendMessageBody(const SessionState& session, const Text& piece, const Text& toUserName);
+
+// One webwxsendmsg request; the service's Ret (kRequestFailed when there was no usable reply).
+int sendTextMessage(const ScreeningContext& context, const std::string& url, const Text& piece, const SendJob& job);
+// Sends the friend of the current send job its whole text, starting again from
+// the first piece after every failure, then marks its row "粉丝" (a row already
+// marked "僵尸" keeps its mark). False when stopped first.
+bool sendToFriend(const ScreeningContext& context);
+// Waits the seconds of 编辑框_失败暂停, counting down in the status bar. False when stopped first.
+bool failureCountdown(const ScreeningContext& context);
+
+}  // namespace velmo

@@ -1,0 +1,84 @@
+#include "screening/zombie_notices.h"
+
+#include "core/main_view.h"
+#include "core/reply_values.h"
+#include "http/code_pages.h"
+#include "http/json_reader.h"
+#include "screening/remark_names.h"
+#include "screening/remark_operations.h"
+#include "screening/screening_context.h"
+#include "screening/text_sender.h"
+
+namespace velmo {
+namespace {
+
+constexpr std::string_view kSystemNoticeType = "10000";
+
+struct NoticeTexts {
+    Text deleted = fromUtf8("请先发送朋友验证请求");
+    Text blocked = fromUtf8("被对方拒收");
+    Text tooOften = fromUtf8("发送消息过于频繁");
+    Text zombie = fromUtf8("僵尸");
+    Text zombieCount = fromUtf8("僵尸粉数量：");
+};
+
+const NoticeTexts& texts() {
+    static const NoticeTexts all;
+    return all;
+}
+
+void handleZombieNotice(const ScreeningContext& context, const Text& from) {
+    markZombieRows(context.state, from);
+    const Text remark = zombieRemarkName(context.state.takeRemarkNumber());
+    if (context.state.screeningOptions().remarkWhileSending && setRemarkName(context, from, remark) != 0) {
+        if (context.stopped()) return;
+        // The run holds before its next friend while this thread waits; the
+        // end-of-run remarking gives this friend its remark after all.
+        context.state.setScreeningPaused(true);
+        const bool waited = failureCountdown(context);
+        context.state.setScreeningPaused(false);
+        if (!waited) return;
+    }
+    addZombieListRow(context, from, remark);
+}
+
+}  // namespace
+
+NoticeKind noticeKind(std::string_view msgType, const Text& content) {
+    if (msgType != kSystemNoticeType) return NoticeKind::none;
+    if (content.find(texts().tooOften) != Text::npos) return NoticeKind::rateLimited;
+    if (content.find(texts().deleted) != Text::npos || content.find(texts().blocked) != Text::npos) {
+        return NoticeKind::zombie;
+    }
+    return NoticeKind::none;
+}
+
+void processSyncMessages(const ScreeningContext& context, const JsonReader& syncReply) {
+    const JsonNode messages = syncReply["AddMsgList"];
+    for (std::size_t i = 0; i < messages.size() && !context.stopped(); ++i) {
+        const JsonNode message = messages.at(i);
+        const NoticeKind kind = noticeKind(removeQuotes(message["MsgType"].rawUtf8()), stripQuotes(message["Content"].raw()));
+        if (kind == NoticeKind::none) continue;
+        const Text from = stripQuotes(message["FromUserName"].raw());
+        if (kind == NoticeKind::rateLimited) {
+            context.state.noteRateLimited(from);
+        } else {
+            handleZombieNotice(context, from);
+        }
+    }
+}
+
+void markZombieRows(ProgramState& state, const Text& userName) {
+    for (const std::size_t position : state.contacts().positionsOf(userName)) {
+        state.friendRows().setCell(static_cast<int>(position), ProgramState::kResultColumn, texts().zombie);
+    }
+}
+
+void addZombieListRow(const ScreeningContext& context, const Text& userName, const Text& remark) {
+    if (context.stopped()) return;
+    const Text nickName = context.state.contacts().markZombie(userName).value_or(Text());
+    const int count = context.state.zombieRows().appendNumberedRow({nickName, remark}, false);
+    context.view.setCaption(Caption::标签_僵尸粉数量, texts().zombieCount + std::to_string(count));
+}
+
+}  // namespace velmo

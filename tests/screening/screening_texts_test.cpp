@@ -1,0 +1,157 @@
+// The pure routines of screening: which text a friend gets and how it is cut,
+// the request bodies, the remark names and the notices that count.
+
+#include <gtest/gtest.h>
+
+#include "core/contact_record.h"
+#include "core/program_state.h"
+#include "http/code_pages.h"
+#include "http/json_reader.h"
+#include "screening/mass_messages.h"
+#include "screening/remark_names.h"
+#include "screening/remark_operations.h"
+#include "screening/run_progress.h"
+#include "screening/service_ret.h"
+#include "screening/text_sender.h"
+#include "screening/zombie_notices.h"
+
+namespace velmo {
+namespace {
+
+std::vector<std::string> utf8(const std::vector<Text>& texts) {
+    std::vector<std::string> out;
+    for (const auto& text : texts) out.push_back(toUtf8(text));
+    return out;
+}
+
+TEST(MassMessages, KeepsTheNonEmptyLinesInOrder) {
+    struct Case {
+        std::string file;
+        std::vector<std::string> lines;
+    };
+    for (const auto& c : {Case{"a\r\n\r\nb\r\nc", {"a", "b", "c"}}, Case{"a\r\nb\r\n", {"a", "b"}},
+                          Case{"", {}}, Case{"  \r\n", {"  "}}, Case{"一|二\r\n三\\四", {"一|二", "三\\四"}}}) {
+        EXPECT_EQ(utf8(massMessageLinesOf(fromUtf8(c.file))), c.lines) << c.file;
+    }
+}
+
+TEST(PickMassText, TheTickedFriendsTakeTheLinesInTurn) {
+    const std::vector<Text> five{"1", "2", "3", "4", "5"};
+    const std::vector<std::string> expected{"1", "2", "3", "4", "5", "1", "2"};
+    for (int sequence = 1; sequence <= 7; ++sequence) {
+        EXPECT_EQ(pickMassText(five, sequence), expected[static_cast<std::size_t>(sequence - 1)]) << sequence;
+    }
+    EXPECT_EQ(pickMassText({}, 3), "");
+}
+
+TEST(MessagePieces, SplitsAtBarsTurnsBackslashesIntoLineBreaksAndDropsEmptyPieces) {
+    struct Case {
+        std::string text;
+        std::vector<std::string> pieces;
+    };
+    for (const auto& c : {Case{"你好|在吗", {"你好", "在吗"}}, Case{"第一行\\第二行", {"第一行\n第二行"}},
+                          Case{"", {}}, Case{"||", {}}, Case{"|a||b|", {"a", "b"}}, Case{"\\", {"\n"}}}) {
+        EXPECT_EQ(utf8(messagePieces(fromUtf8(c.text))), c.pieces) << c.text;
+    }
+}
+
+TEST(SendMessageBody, IsValidJsonThatCarriesTheTextAsTyped) {
+    SessionState session{.uin = "2000000001", .sid = "sid16", .skey = "@crypt_1", .selfUserName = "@self"};
+    const Text typed = fromUtf8("说\"你好\" #fs #l 1\\2\n");
+    const std::string body = sendMessageBody(session, typed, "@friend");
+    const auto json = JsonReader::fromUtf8(body);
+    ASSERT_TRUE(json.valid()) << body;
+    EXPECT_EQ(json["BaseRequest.Uin"].rawUtf8(), "2000000001");
+    EXPECT_EQ(json["Msg.Type"].rawUtf8(), "1");
+    EXPECT_EQ(json["Msg.Content"].rawUtf8(), R"("说\"你好\" #fs #l 1\\2\n")");
+    EXPECT_EQ(json["Msg.FromUserName"].rawUtf8(), "\"@self\"");
+    EXPECT_EQ(json["Msg.ToUserName"].rawUtf8(), "\"@friend\"");
+    const auto localId = json["Msg.LocalID"].rawUtf8();
+    EXPECT_EQ(localId, json["Msg.ClientMsgId"].rawUtf8());
+    EXPECT_EQ(localId.size(), 19u) << "17 digits in quotes";
+    EXPECT_EQ(json["Scene"].rawUtf8(), "0");
+}
+
+TEST(RemarkBody, IsValidJsonWhateverTheName) {
+    SessionState session{.uin = "1", .sid = "s", .skey = "k"};
+    const auto json = JsonReader::fromUtf8(remarkBody(session, "@a", fromUtf8("老\"王\" #uin")));
+    ASSERT_TRUE(json.valid());
+    EXPECT_EQ(json["RemarkName"].rawUtf8(), R"("老\"王\" #uin")");
+    EXPECT_EQ(json["CmdId"].rawUtf8(), "2");
+    EXPECT_EQ(json["BaseRequest.Uin"].rawUtf8(), "1");
+}
+
+TEST(ServiceRet, FailsWhatIsNoJsonObject) {
+    struct Case {
+        std::string reply;
+        int ret;
+    };
+    for (const auto& c : {Case{R"({"BaseResponse":{"Ret":0,"ErrMsg":""}})", 0},
+                          Case{R"({"BaseResponse":{"Ret":1205,"ErrMsg":""}})", 1205}, Case{R"({"MsgID":"1"})", 0},
+                          Case{"", kRequestFailed}, Case{"<html>502</html>", kRequestFailed},
+                          Case{"null", kRequestFailed}, Case{R"({"BaseResponse":{"Ret":"x"}})", kRequestFailed}}) {
+        EXPECT_EQ(serviceRet(c.reply), c.ret) << c.reply;
+    }
+}
+
+TEST(RemarkNames, NumberZombiesWithAtLeastFourDigits) {
+    struct Case {
+        int n;
+        const char* text;
+    };
+    for (const auto& c : {Case{0, "0000"}, Case{1, "0001"}, Case{42, "0042"}, Case{999, "0999"}, Case{1000, "1000"},
+                          Case{12345, "12345"}}) {
+        EXPECT_EQ(formatZombieNumber(c.n), c.text);
+    }
+    EXPECT_EQ(toUtf8(zombieRemarkName(7)), "A0000Tarsel检测僵尸0007");
+    EXPECT_TRUE(isZombieRemark(fromUtf8("老王A0000")));
+    EXPECT_FALSE(isZombieRemark(fromUtf8("A000")));
+}
+
+TEST(RemarkNames, SexPrefixesCountInBytesOfTheProgramsCodePage) {
+    struct Case {
+        const char* remark;
+        int state;
+    };
+    for (const auto& c : {Case{"", 0}, Case{"男-", 0}, Case{"abc", 0}, Case{"男-北京", -1}, Case{"女-x", -1},
+                          Case{"未知-", -1}, Case{"未知", 1}, Case{"老同学", 1}, Case{"男北京", 1}}) {
+        EXPECT_EQ(remarkPrefixState(fromUtf8(c.remark)), c.state) << c.remark;
+    }
+    ContactRecord record{.nickName = fromUtf8("小明"), .sex = fromUtf8("男"), .province = fromUtf8("广东")};
+    EXPECT_EQ(toUtf8(sexRegionRemarkName(record)), "男-广东-小明");
+    record.province.clear();
+    record.remarkName = fromUtf8("老同学");
+    EXPECT_EQ(toUtf8(sexRegionRemarkName(record)), "男--老同学");
+}
+
+TEST(NoticeKind, OnlySystemNoticesCount) {
+    struct Case {
+        const char* type;
+        const char* content;
+        NoticeKind kind;
+    };
+    for (const auto& c : {Case{"10000", "小王开启了朋友验证，你还不是他（她）朋友。请先发送朋友验证请求，对方验证通过后，才能聊天。",
+                               NoticeKind::zombie},
+                          Case{"10000", "消息已发出，但被对方拒收了。", NoticeKind::zombie},
+                          Case{"10000", "发送消息过于频繁，请稍后再试。", NoticeKind::rateLimited},
+                          Case{"10000", "你已添加了小王，现在可以开始聊天了。", NoticeKind::none},
+                          Case{"1", "消息已发出，但被对方拒收了。", NoticeKind::none},
+                          Case{"", "请先发送朋友验证请求", NoticeKind::none}}) {
+        EXPECT_EQ(noticeKind(c.type, fromUtf8(c.content)), c.kind) << c.type << " " << c.content;
+    }
+}
+
+TEST(ZombieRemarksDeleted, NamesFailuresOnlyWhenThereWereAny) {
+    EXPECT_EQ(toUtf8(zombieRemarksDeletedText({.cleared = 5})), "删除僵尸备注结束，共删除:5");
+    EXPECT_EQ(toUtf8(zombieRemarksDeletedText({.cleared = 4, .failed = 1})), "删除僵尸备注结束，共删除:4，失败:1");
+}
+
+TEST(RunProgress, EstimatesTheTimeLeftFromThePaceSoFar) {
+    using namespace std::chrono_literals;
+    EXPECT_FALSE(secondsLeft(10s, 0, 5).has_value());
+    EXPECT_EQ(secondsLeft(10s, 5, 15), 30);
+    EXPECT_EQ(secondsLeft(1s, 4, 0), 0);
+}
+
+}  // namespace
+}  // namespace velmo
