@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <deque>
+#include <functional>
 
 #include "app/ui/dialogs.h"
 
@@ -21,7 +22,8 @@ public:
         return answer;
     }
     void showMessage(QWidget*, const QString& text) override { messages.append(text); }
-    std::optional<QString> inputText(QWidget*, const QString&, const QString& label, const QString&) override {
+    std::optional<QString> inputText(QWidget*, const QString& title, const QString& label, const QString&) override {
+        inputTitles.append(title);
         questions.append(label);
         if (inputs.empty()) return std::nullopt;
         const QString input = inputs.front();
@@ -29,14 +31,20 @@ public:
         return input;
     }
     QString openFileName(QWidget*, const QString&) override { return fileToOpen; }
-    void runModal(QDialog& dialog) override { modalTitles.append(dialog.windowTitle()); }
+    void runModal(QDialog& dialog) override {
+        modalTitles.append(dialog.windowTitle());
+        if (duringModal) duringModal(dialog);
+    }
 
     std::deque<bool> answers;
     std::deque<QString> inputs;
     QString fileToOpen;
     QStringList questions;
+    QStringList inputTitles;
     QStringList messages;
     QStringList modalTitles;
+    // Acts on a modal window while it is "open"; the window is gone when this returns.
+    std::function<void(QDialog&)> duringModal;
 };
 
 }  // namespace velmo::test
