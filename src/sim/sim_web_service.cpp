@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <iterator>
 
 #include "http/json_reader.h"
 #include "http/text_ops.h"
@@ -29,9 +30,10 @@ constexpr int retSessionEnded = 1101;
 constexpr int retLoginRefused = 1203;
 constexpr int retNoSuchContact = 1204;
 
+// The system notices as the service words them; it sends the link HTML-escaped.
 constexpr std::string_view deletedNotice =
     "开启了朋友验证，你还不是他（她）朋友。请先发送朋友验证请求，对方验证通过后，才能聊天。"
-    "<a href=\"weixin://findfriend/verifycontact\">发送朋友验证</a>";
+    "&lt;a href=\"weixin://findfriend/verifycontact\"&gt;发送朋友验证&lt;/a&gt;";
 constexpr std::string_view blockedNotice = "消息已发出，但被对方拒收了。";
 
 constexpr std::array chatTexts{"在吗？",
@@ -87,6 +89,18 @@ std::optional<std::string> bodyText(const JsonReader& body, std::string_view pat
     const JsonNode node = body[path];
     if (!node.exists() || node.isArray() || node.isObject()) return std::nullopt;
     return simJsonUnquote(node.rawUtf8());
+}
+
+// The notice a text to `recipient` brings; nullopt for someone who still has the user as a friend.
+std::optional<std::string> zombieNotice(const SimContact& recipient) {
+    if (recipient.kind == SimContactKind::stranger ||
+        (recipient.kind == SimContactKind::person && recipient.friendship == SimFriendship::deletedUser)) {
+        return recipient.nickName + std::string(deletedNotice);
+    }
+    if (recipient.kind == SimContactKind::person && recipient.friendship == SimFriendship::blockedUser) {
+        return std::string(blockedNotice);
+    }
+    return std::nullopt;
 }
 
 std::string lastPathPart(std::string_view path) { return std::string(path.substr(path.rfind('/') + 1)); }
@@ -196,6 +210,7 @@ struct SimWebService::Session {
     // Every message of the session in order; the SyncKey's key 1 is a cursor into it.
     std::vector<SimChatMessage> messages;
     std::size_t issuedCursor = 0;  // where the last SyncKey handed out points
+    std::multimap<Clock::time_point, SimChatMessage> notYetDue;  // notices, by the time they come due
     std::int64_t keyBase1 = 0;
     std::int64_t keyBase2 = 0;
     std::int64_t keyBase3 = 0;
@@ -749,6 +764,19 @@ void SimWebService::deliver(Session& session, SimChatMessage message) {
     changed_.notify_all();
 }
 
+void SimWebService::sendNotice(Session& session, std::string from, std::string content) {
+    const auto now = Clock::now();
+    session.notYetDue.emplace(now + options_.noticeDelay,
+                              makeMessage(std::move(from), scenario_.self.userName, 10000, std::move(content)));
+    releaseDueNotices(session, now);
+}
+
+void SimWebService::releaseDueNotices(Session& session, Clock::time_point now) {
+    const auto due = session.notYetDue.upper_bound(now);
+    for (auto it = session.notYetDue.begin(); it != due; ++it) deliver(session, std::move(it->second));
+    session.notYetDue.erase(session.notYetDue.begin(), due);
+}
+
 void SimWebService::chatIfDue(Session& session, Clock::time_point now) {
     if (!options_.friendChatEvery || !session.alive || now - session.lastChat < *options_.friendChatEvery) return;
     session.lastChat = now;
@@ -781,6 +809,8 @@ SimResponse SimWebService::syncCheck(const SimRequest& request, const SimControl
     }
     Session& live = *session;
     const auto news = [&] {
+        // Polled every slice of the wait, so a notice that comes due wakes the hold.
+        releaseDueNotices(live, Clock::now());
         chatIfDue(live, Clock::now());
         return !live.alive || live.messages.size() > cursor;
     };
@@ -802,6 +832,7 @@ SimResponse SimWebService::sync(const SimRequest& request) {
     }
     if (result != CheckResult::valid) return simJsonResponse(simJsonErrorReply(request.path, retSessionEnded));
 
+    releaseDueNotices(*session, Clock::now());
     std::size_t cursor = session->issuedCursor;
     const JsonNode keys = body["SyncKey.List"];
     for (std::size_t i = 0; i < keys.size(); ++i) {
@@ -844,22 +875,11 @@ SimResponse SimWebService::sendMessage(const SimRequest& request) {
     const SimContact* recipient = scenario_.find(to);
     if (recipient == nullptr && to != "filehelper") return errorReply(retNoSuchContact);
 
-    SimSentText sent{to, bodyText(body, "Msg.Content").value_or(""), bodyText(body, "Msg.LocalID").value_or(""),
-                     bodyText(body, "Msg.ClientMsgId").value_or("")};
-    const std::string localId = sent.localId;
-    sentTexts_.push_back(std::move(sent));
-    received_[to] += 1;
-
+    const std::string localId = bodyText(body, "Msg.LocalID").value_or("");
+    sentTexts_.push_back(
+        {to, bodyText(body, "Msg.Content").value_or(""), localId, bodyText(body, "Msg.ClientMsgId").value_or("")});
     if (recipient != nullptr) {
-        const bool notAFriend =
-            recipient->kind == SimContactKind::stranger ||
-            (recipient->kind == SimContactKind::person && recipient->friendship == SimFriendship::deletedUser);
-        if (notAFriend) {
-            deliver(*session,
-                    makeMessage(to, scenario_.self.userName, 10000, recipient->nickName + std::string(deletedNotice)));
-        } else if (recipient->kind == SimContactKind::person && recipient->friendship == SimFriendship::blockedUser) {
-            deliver(*session, makeMessage(to, scenario_.self.userName, 10000, std::string(blockedNotice)));
-        }
+        if (auto notice = zombieNotice(*recipient)) sendNotice(*session, to, std::move(*notice));
     }
 
     SimJson reply = SimJson::object();
@@ -937,8 +957,7 @@ std::optional<std::string> SimWebService::remarkOf(std::string_view userName) co
 
 std::size_t SimWebService::messagesReceivedBy(std::string_view userName) const {
     std::lock_guard lock(mutex_);
-    const auto found = received_.find(std::string(userName));
-    return found == received_.end() ? 0 : found->second;
+    return static_cast<std::size_t>(std::ranges::count(sentTexts_, userName, &SimSentText::toUserName));
 }
 
 std::vector<SimSentText> SimWebService::sentTexts() const {
@@ -950,7 +969,9 @@ std::size_t SimWebService::pendingMessageCount() const {
     std::lock_guard lock(mutex_);
     if (sessions_.empty() || !sessions_.back()->alive) return 0;
     const Session& live = *sessions_.back();
-    return live.messages.size() - live.issuedCursor;
+    const auto due = live.notYetDue.upper_bound(Clock::now());
+    return live.messages.size() - live.issuedCursor +
+           static_cast<std::size_t>(std::distance(live.notYetDue.begin(), due));
 }
 
 SimScenario SimWebService::scenario() const {

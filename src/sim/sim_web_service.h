@@ -2,7 +2,7 @@
 // members, the sync long-poll, sending texts and setting remarks, answered in
 // the service's own byte formats. It plays the phone too (scan, confirm, log
 // out) and the friends who deleted or blocked the user: a text to them brings
-// the service's system notice through the next sync.
+// the service's system notice through the sync, on time or late.
 //
 // Set `handle` (or `handler()`) as a SimServer's handler and point the client
 // at the server with `hostNames()`. All members are safe to call from any
@@ -49,6 +49,9 @@ struct SimServiceOptions {
     bool statusNotifyAfterLogin = false;
     // A random friend sends the user a text (MsgType 1) this often while a session lives.
     std::optional<std::chrono::milliseconds> friendChatEvery;
+    // A system notice that a send brings reaches synccheck and webwxsync only
+    // this long after the send.
+    std::chrono::milliseconds noticeDelay{0};
     unsigned seed = 20240601;  // ids, tickets and keys
 
     // Real hold times, the phone confirming 3 s after the QR code is shown,
@@ -140,8 +143,8 @@ public:
     std::optional<SimSessionInfo> session() const;  // the newest session, alive or not
     std::optional<std::string> remarkOf(std::string_view userName) const;
     std::size_t messagesReceivedBy(std::string_view userName) const;
-    std::vector<SimSentText> sentTexts() const;
-    // Messages of the live session that no sync has delivered yet.
+    std::vector<SimSentText> sentTexts() const;  // in the order sent
+    // Messages of the live session that are due and no sync has delivered yet.
     std::size_t pendingMessageCount() const;
     // The scenario with the remarks as they stand now.
     SimScenario scenario() const;
@@ -188,6 +191,10 @@ private:
     Session* liveSession();
     std::pair<Session*, CheckResult> check(const Credentials& presented);
     void deliver(Session& session, SimChatMessage message);
+    // A system notice (MsgType 10000) from `from` to the user, due after the notice delay.
+    void sendNotice(Session& session, std::string from, std::string content);
+    // Delivers the notices that have come due.
+    void releaseDueNotices(Session& session, Clock::time_point now);
     SimChatMessage makeMessage(std::string from, std::string to, int type, std::string content);
     void chatIfDue(Session& session, Clock::time_point now);
     SimSyncKey syncKeyOf(const Session& session) const;
@@ -206,7 +213,6 @@ private:
     std::map<std::string, std::shared_ptr<LoginCode>> codes_;  // by uuid; a held poll keeps its own
     std::string newestUuid_;
     std::vector<std::unique_ptr<Session>> sessions_;  // the newest last
-    std::map<std::string, std::size_t> received_;     // texts per recipient
     std::vector<SimSentText> sentTexts_;
     std::map<std::string, std::deque<SimFailure>> failures_;
 };

@@ -51,6 +51,25 @@ const SimContact& someFriend(const SimScenario& scenario, SimFriendship friendsh
     return *friends.front();
 }
 
+// The notices' Content as the client reads it in a sync reply: the link
+// HTML-escaped by the service, the quotes JSON-escaped by the writer.
+std::string deletedNoticeOnTheWire(const SimContact& contact) {
+    return "\"" + simJsonEscape(contact.nickName) +
+           "开启了朋友验证，你还不是他（她）朋友。请先发送朋友验证请求，对方验证通过后，才能聊天。"
+           R"(&lt;a href=\"weixin://findfriend/verifycontact\"&gt;发送朋友验证&lt;/a&gt;")";
+}
+const std::string blockedNoticeOnTheWire = R"("消息已发出，但被对方拒收了。")";
+
+// FromUserName and the Content as written of each message a sync reply adds.
+std::vector<std::pair<std::string, std::string>> addedMessages(const HttpReply& reply) {
+    const JsonReader json = JsonReader::fromUtf8(reply.body);
+    const JsonNode list = json["AddMsgList"];
+    std::vector<std::pair<std::string, std::string>> added;
+    for (std::size_t i = 0; i < list.size(); ++i)
+        added.emplace_back(unquoted(list.at(i)["FromUserName"].rawUtf8()), list.at(i)["Content"].rawUtf8());
+    return added;
+}
+
 std::chrono::milliseconds elapsedSince(Clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
 }
@@ -353,19 +372,13 @@ TEST(SimSync, ATextToAZombieBringsItsNoticeThroughTheNextSync) {
     const struct {
         const char* name;
         std::string to;
-        std::string notice;  // empty: no notice at all
+        std::string notice;  // the Content as it stands in the sync reply; empty: no notice at all
     } cases[] = {
         {"deleted the user", someFriend(demo, SimFriendship::deletedUser).userName,
-         someFriend(demo, SimFriendship::deletedUser).nickName +
-             "开启了朋友验证，你还不是他（她）朋友。请先发送朋友验证请求"
-             "，对方验证通过后，才能聊天。<a href=\"weixin://findfriend/"
-             "verifycontact\">发送朋友验证</a>"},
-        {"blocked the user", someFriend(demo, SimFriendship::blockedUser).userName, "消息已发出，但被对方拒收了。"},
+         deletedNoticeOnTheWire(someFriend(demo, SimFriendship::deletedUser))},
+        {"blocked the user", someFriend(demo, SimFriendship::blockedUser).userName, blockedNoticeOnTheWire},
         {"still a friend", someFriend(demo, SimFriendship::mutual).userName, ""},
-        {"a stranger from a group chat", strangers.front()->userName,
-         strangers.front()->nickName +
-             "开启了朋友验证，你还不是他（她）朋友。请先发送朋友验证请求，对方验证通过后，才能"
-             "聊天。<a href=\"weixin://findfriend/verifycontact\">发送朋友验证</a>"},
+        {"a stranger from a group chat", strangers.front()->userName, deletedNoticeOnTheWire(*strangers.front())},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -398,7 +411,7 @@ TEST(SimSync, ATextToAZombieBringsItsNoticeThroughTheNextSync) {
         EXPECT_EQ(message["MsgType"].rawUtf8(), "10000");
         EXPECT_EQ(unquoted(message["FromUserName"].rawUtf8()), c.to);
         EXPECT_EQ(unquoted(message["ToUserName"].rawUtf8()), session.selfUserName);
-        EXPECT_EQ(simJsonUnquote(message["Content"].rawUtf8()), c.notice);
+        EXPECT_EQ(message["Content"].rawUtf8(), c.notice);
         EXPECT_EQ(message["MsgId"].rawUtf8(), "\"" + std::string(message["NewMsgId"].rawUtf8()) + "\"");
         std::vector<std::string> keys;
         message.forEachChild([&](const JsonNode& child) { keys.emplace_back(child.key()); });
@@ -431,6 +444,32 @@ TEST(SimSync, ATextToAZombieBringsItsNoticeThroughTheNextSync) {
                                                   "OriContent",
                                                   "EncryFileName"}));
     }
+}
+
+TEST(SimSync, ANoticeReachesTheSyncOnlyAfterTheNoticeDelay) {
+    const SimScenario demo = SimScenario::demo(40, 3);
+    const SimContact& deleted = someFriend(demo, SimFriendship::deletedUser);
+    SimServiceOptions options = simtest::quickOptions();
+    options.noticeDelay = 1000ms;
+    options.syncCheckHold = 5000ms;
+    ServiceUnderTest sim(options);
+    const LoggedIn session = sim.logIn();
+    const auto initial = simtest::syncKeyOf(session.initReply);
+
+    const auto sentAt = Clock::now();
+    EXPECT_EQ(retOf(sim.sendText(session, deleted.userName, "你好")), "0");
+    EXPECT_EQ(sim.service().pendingMessageCount(), 0u);
+    const HttpReply early = sim.sync(session, initial.list, initial.count);
+    EXPECT_TRUE(addedMessages(early).empty()) << early.body;
+
+    // The held check is released by the notice coming due, not by the hold running out.
+    const auto key = simtest::syncKeyOf(early.body);
+    EXPECT_EQ(sim.syncCheck(session, key.query).body, R"(window.synccheck={retcode:"0",selector:"2"})");
+    EXPECT_GE(elapsedSince(sentAt), options.noticeDelay);
+    EXPECT_LT(elapsedSince(sentAt), 4000ms);
+    EXPECT_EQ(sim.service().pendingMessageCount(), 1u);
+    EXPECT_EQ(addedMessages(sim.sync(session, key.list, key.count)),
+              (std::vector<std::pair<std::string, std::string>>{{deleted.userName, deletedNoticeOnTheWire(deleted)}}));
 }
 
 TEST(SimSync, EverySyncMovesTheKeyOnAndAnOldKeyGetsTheMessagesAgain) {
