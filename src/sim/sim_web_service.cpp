@@ -29,12 +29,14 @@ constexpr int retUnknownSession = 1100;
 constexpr int retSessionEnded = 1101;
 constexpr int retLoginRefused = 1203;
 constexpr int retNoSuchContact = 1204;
+constexpr int retTooFrequent = 1205;
 
 // The system notices as the service words them; it sends the link HTML-escaped.
 constexpr std::string_view deletedNotice =
     "开启了朋友验证，你还不是他（她）朋友。请先发送朋友验证请求，对方验证通过后，才能聊天。"
     "&lt;a href=\"weixin://findfriend/verifycontact\"&gt;发送朋友验证&lt;/a&gt;";
 constexpr std::string_view blockedNotice = "消息已发出，但被对方拒收了。";
+constexpr std::string_view tooFrequentNotice = "发送消息过于频繁，请稍后再试。";
 
 constexpr std::array chatTexts{"在吗？",
                                "周末一起吃饭吧",
@@ -876,10 +878,16 @@ SimResponse SimWebService::sendMessage(const SimRequest& request) {
     if (recipient == nullptr && to != "filehelper") return errorReply(retNoSuchContact);
 
     const std::string localId = bodyText(body, "Msg.LocalID").value_or("");
-    sentTexts_.push_back(
-        {to, bodyText(body, "Msg.Content").value_or(""), localId, bodyText(body, "Msg.ClientMsgId").value_or("")});
-    if (recipient != nullptr) {
-        if (auto notice = zombieNotice(*recipient)) sendNotice(*session, to, std::move(*notice));
+    // A text over the limit goes nowhere: the recipient gets nothing, so no zombie notice comes either.
+    if (options_.sendLimit && !sendWindow_.admit(*options_.sendLimit, Clock::now())) {
+        if (options_.sendLimit->refusal == SimSendLimit::Refusal::ret1205) return errorReply(retTooFrequent);
+        sendNotice(*session, to, std::string(tooFrequentNotice));
+    } else {
+        sentTexts_.push_back(
+            {to, bodyText(body, "Msg.Content").value_or(""), localId, bodyText(body, "Msg.ClientMsgId").value_or("")});
+        if (recipient != nullptr) {
+            if (auto notice = zombieNotice(*recipient)) sendNotice(*session, to, std::move(*notice));
+        }
     }
 
     SimJson reply = SimJson::object();

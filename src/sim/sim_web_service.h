@@ -2,7 +2,8 @@
 // members, the sync long-poll, sending texts and setting remarks, answered in
 // the service's own byte formats. It plays the phone too (scan, confirm, log
 // out) and the friends who deleted or blocked the user: a text to them brings
-// the service's system notice through the sync, on time or late.
+// the service's system notice through the sync. It can also hold sends to a
+// rate limit and hand its notices out late.
 //
 // Set `handle` (or `handler()`) as a SimServer's handler and point the client
 // at the server with `hostNames()`. All members are safe to call from any
@@ -26,6 +27,7 @@
 #include "sim/sim_control.h"
 #include "sim/sim_message.h"
 #include "sim/sim_scenario.h"
+#include "sim/sim_send_limit.h"
 #include "sim/sim_server.h"
 #include "sim/sim_service_formats.h"
 
@@ -49,9 +51,11 @@ struct SimServiceOptions {
     bool statusNotifyAfterLogin = false;
     // A random friend sends the user a text (MsgType 1) this often while a session lives.
     std::optional<std::chrono::milliseconds> friendChatEvery;
-    // A system notice that a send brings reaches synccheck and webwxsync only
-    // this long after the send.
+    // A system notice that a send brings (a zombie's, the rate limit's) reaches
+    // synccheck and webwxsync only this long after the send.
     std::chrono::milliseconds noticeDelay{0};
+    // webwxsendmsg's rate limit; none when unset.
+    std::optional<SimSendLimit> sendLimit;
     unsigned seed = 20240601;  // ids, tickets and keys
 
     // Real hold times, the phone confirming 3 s after the QR code is shown,
@@ -103,7 +107,7 @@ struct SimSessionInfo {
     bool alive = false;
 };
 
-// A text the user's client sent through webwxsendmsg.
+// A text the user's client sent through webwxsendmsg and the service delivered.
 struct SimSentText {
     std::string toUserName;
     std::string content;  // UTF-8, JSON escapes decoded
@@ -214,6 +218,7 @@ private:
     std::string newestUuid_;
     std::vector<std::unique_ptr<Session>> sessions_;  // the newest last
     std::vector<SimSentText> sentTexts_;
+    SimSendWindow sendWindow_;
     std::map<std::string, std::deque<SimFailure>> failures_;
 };
 

@@ -1,6 +1,7 @@
 // The logged-in service over a real server: contacts and their paging, group
-// members, the sync long-poll and the notices that a text to a zombie
-// brings, remarks, the session checks and injected failures.
+// members, the sync long-poll and the notices that a text to a zombie brings,
+// on time or late, the rate limit on sending, remarks, the session checks and
+// injected failures.
 #include "sim/sim_web_service.h"
 
 #include <gtest/gtest.h>
@@ -11,11 +12,13 @@
 #include <functional>
 #include <future>
 #include <map>
+#include <optional>
 #include <regex>
 #include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "http/json_reader.h"
@@ -59,6 +62,11 @@ std::string deletedNoticeOnTheWire(const SimContact& contact) {
            R"(&lt;a href=\"weixin://findfriend/verifycontact\"&gt;发送朋友验证&lt;/a&gt;")";
 }
 const std::string blockedNoticeOnTheWire = R"("消息已发出，但被对方拒收了。")";
+const std::string tooFrequentNoticeOnTheWire = R"("发送消息过于频繁，请稍后再试。")";
+
+// The reply webwxsendmsg gives for Ret 1205, whether injected or the rate limit's.
+const std::string sendRefusedWith1205 =
+    "{\n\"BaseResponse\": {\n\"Ret\": 1205,\n\"ErrMsg\": \"\"\n}\n,\n\"MsgID\": \"\",\n\"LocalID\": \"\"\n}\n";
 
 // FromUserName and the Content as written of each message a sync reply adds.
 std::vector<std::pair<std::string, std::string>> addedMessages(const HttpReply& reply) {
@@ -68,6 +76,14 @@ std::vector<std::pair<std::string, std::string>> addedMessages(const HttpReply& 
     for (std::size_t i = 0; i < list.size(); ++i)
         added.emplace_back(unquoted(list.at(i)["FromUserName"].rawUtf8()), list.at(i)["Content"].rawUtf8());
     return added;
+}
+
+std::vector<std::string> textsSentTo(const SimWebService& service, std::string_view userName) {
+    std::vector<std::string> texts;
+    for (const SimSentText& sent : service.sentTexts()) {
+        if (sent.toUserName == userName) texts.push_back(sent.content);
+    }
+    return texts;
 }
 
 std::chrono::milliseconds elapsedSince(Clock::time_point start) {
@@ -449,27 +465,40 @@ TEST(SimSync, ATextToAZombieBringsItsNoticeThroughTheNextSync) {
 TEST(SimSync, ANoticeReachesTheSyncOnlyAfterTheNoticeDelay) {
     const SimScenario demo = SimScenario::demo(40, 3);
     const SimContact& deleted = someFriend(demo, SimFriendship::deletedUser);
-    SimServiceOptions options = simtest::quickOptions();
-    options.noticeDelay = 1000ms;
-    options.syncCheckHold = 5000ms;
-    ServiceUnderTest sim(options);
-    const LoggedIn session = sim.logIn();
-    const auto initial = simtest::syncKeyOf(session.initReply);
+    const struct {
+        const char* name;
+        std::optional<SimSendLimit> sendLimit;
+        std::string notice;
+    } cases[] = {
+        {"a deleted friend's", std::nullopt, deletedNoticeOnTheWire(deleted)},
+        {"the rate limit's", SimSendLimit{.sends = 0, .refusal = SimSendLimit::Refusal::notice},
+         tooFrequentNoticeOnTheWire},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimServiceOptions options = simtest::quickOptions();
+        options.noticeDelay = 1000ms;
+        options.syncCheckHold = 5000ms;
+        options.sendLimit = c.sendLimit;
+        ServiceUnderTest sim(options);
+        const LoggedIn session = sim.logIn();
+        const auto initial = simtest::syncKeyOf(session.initReply);
 
-    const auto sentAt = Clock::now();
-    EXPECT_EQ(retOf(sim.sendText(session, deleted.userName, "你好")), "0");
-    EXPECT_EQ(sim.service().pendingMessageCount(), 0u);
-    const HttpReply early = sim.sync(session, initial.list, initial.count);
-    EXPECT_TRUE(addedMessages(early).empty()) << early.body;
+        const auto sentAt = Clock::now();
+        EXPECT_EQ(retOf(sim.sendText(session, deleted.userName, "你好")), "0");
+        EXPECT_EQ(sim.service().pendingMessageCount(), 0u);
+        const HttpReply early = sim.sync(session, initial.list, initial.count);
+        EXPECT_TRUE(addedMessages(early).empty()) << early.body;
 
-    // The held check is released by the notice coming due, not by the hold running out.
-    const auto key = simtest::syncKeyOf(early.body);
-    EXPECT_EQ(sim.syncCheck(session, key.query).body, R"(window.synccheck={retcode:"0",selector:"2"})");
-    EXPECT_GE(elapsedSince(sentAt), options.noticeDelay);
-    EXPECT_LT(elapsedSince(sentAt), 4000ms);
-    EXPECT_EQ(sim.service().pendingMessageCount(), 1u);
-    EXPECT_EQ(addedMessages(sim.sync(session, key.list, key.count)),
-              (std::vector<std::pair<std::string, std::string>>{{deleted.userName, deletedNoticeOnTheWire(deleted)}}));
+        // The held check is released by the notice coming due, not by the hold running out.
+        const auto key = simtest::syncKeyOf(early.body);
+        EXPECT_EQ(sim.syncCheck(session, key.query).body, R"(window.synccheck={retcode:"0",selector:"2"})");
+        EXPECT_GE(elapsedSince(sentAt), options.noticeDelay);
+        EXPECT_LT(elapsedSince(sentAt), 4000ms);
+        EXPECT_EQ(sim.service().pendingMessageCount(), 1u);
+        EXPECT_EQ(addedMessages(sim.sync(session, key.list, key.count)),
+                  (std::vector<std::pair<std::string, std::string>>{{deleted.userName, c.notice}}));
+    }
 }
 
 TEST(SimSync, EverySyncMovesTheKeyOnAndAnOldKeyGetsTheMessagesAgain) {
@@ -599,6 +628,42 @@ TEST(SimSend, RefusesWhatTheServiceRefuses) {
     ASSERT_FALSE(sent.empty());
     EXPECT_EQ(sent.front().content, "第一行\n第二行");
     EXPECT_EQ(sent.front().localId, "17000000001231234");
+}
+
+TEST(SimSend, ATextOverTheRateLimitReachesNobodyAndIsAnsweredTheConfiguredWay) {
+    const SimScenario demo = SimScenario::demo(40, 3);
+    const SimContact& deleted = someFriend(demo, SimFriendship::deletedUser);
+    using Added = std::vector<std::pair<std::string, std::string>>;
+    const Added::value_type zombieNotice{deleted.userName, deletedNoticeOnTheWire(deleted)};
+    const struct {
+        const char* name;
+        SimSendLimit::Refusal refusal;
+        std::function<void(const HttpReply&)> expectRefusal;
+        Added synced;
+    } cases[] = {
+        {"with Ret 1205",
+         SimSendLimit::Refusal::ret1205,
+         [](const HttpReply& r) { EXPECT_EQ(r.body, sendRefusedWith1205); },
+         {zombieNotice, zombieNotice}},
+        {"with a notice",
+         SimSendLimit::Refusal::notice,
+         [](const HttpReply& r) { EXPECT_EQ(retOf(r), "0"); },
+         {zombieNotice, zombieNotice, {deleted.userName, tooFrequentNoticeOnTheWire}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimServiceOptions options = simtest::quickOptions();
+        options.sendLimit = SimSendLimit{.sends = 2, .window = std::chrono::minutes(1), .refusal = c.refusal};
+        ServiceUnderTest sim(options);
+        const LoggedIn session = sim.logIn();
+        const auto key = simtest::syncKeyOf(session.initReply);
+
+        EXPECT_EQ(retOf(sim.sendText(session, deleted.userName, "一")), "0");
+        EXPECT_EQ(retOf(sim.sendText(session, deleted.userName, "二")), "0");
+        c.expectRefusal(sim.sendText(session, deleted.userName, "三"));
+        EXPECT_EQ(textsSentTo(sim.service(), deleted.userName), (std::vector<std::string>{"一", "二"}));
+        EXPECT_EQ(addedMessages(sim.sync(session, key.list, key.count)), c.synced);
+    }
 }
 
 TEST(SimRemarks, OpLogSetsAndClearsTheRemarkThatTheContactListThenShows) {
