@@ -156,6 +156,11 @@ HttpReply ServiceUnderTest::sendText(const LoggedIn& session, std::string_view t
                 sendBody(session, to, content), session.cookies);
 }
 
+HttpReply ServiceUnderTest::setRemark(const LoggedIn& session, std::string_view userName, std::string_view remark) {
+    return post(webHost(), std::string(cgi) + "webwxoplog?lang=zh_CN&pass_ticket=" + session.passTicket,
+                remarkBody(session, userName, remark), session.cookies);
+}
+
 HttpReply ServiceUnderTest::syncCheck(const LoggedIn& session, std::string_view syncKeyQuery) {
     return get(pushHost(),
                std::string(cgi) + "synccheck?r=1700000001234&skey=" + percentEncodeAll(session.skey) +

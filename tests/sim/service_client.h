@@ -74,6 +74,7 @@ public:
     static std::string remarkBody(const LoggedIn& session, std::string_view userName, std::string_view remark);
 
     HttpReply sendText(const LoggedIn& session, std::string_view to, std::string_view content);
+    HttpReply setRemark(const LoggedIn& session, std::string_view userName, std::string_view remark);
     HttpReply syncCheck(const LoggedIn& session, std::string_view syncKeyQuery);
     HttpReply sync(const LoggedIn& session, std::string_view syncKeyList, std::size_t count);
 

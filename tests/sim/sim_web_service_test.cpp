@@ -671,10 +671,6 @@ TEST(SimRemarks, OpLogSetsAndClearsTheRemarkThatTheContactListThenShows) {
     const LoggedIn session = sim.logIn();
     const SimScenario scenario = sim.service().scenario();
     const std::string target = someFriend(scenario, SimFriendship::deletedUser).userName;
-    const auto remark = [&](std::string_view userName, std::string_view name) {
-        return sim.post(sim.webHost(), cgi + "webwxoplog?lang=zh_CN&pass_ticket=" + session.passTicket,
-                        ServiceUnderTest::remarkBody(session, userName, name), session.cookies);
-    };
     const auto listed = [&](const char* field) {
         const JsonReader json = JsonReader::fromUtf8(contactPage(sim, session, "0").body);
         for (std::size_t i = 0; i < json["MemberList"].size(); ++i) {
@@ -684,18 +680,18 @@ TEST(SimRemarks, OpLogSetsAndClearsTheRemarkThatTheContactListThenShows) {
         return std::string("(missing)");
     };
 
-    const HttpReply set = remark(target, "A0000Tarsel检测僵尸0001");
+    const HttpReply set = sim.setRemark(session, target, "A0000Tarsel检测僵尸0001");
     EXPECT_EQ(set.body, "{\n\"BaseResponse\": {\n\"Ret\": 0,\n\"ErrMsg\": \"\"\n}\n}\n");
     EXPECT_EQ(sim.service().remarkOf(target), "A0000Tarsel检测僵尸0001");
     EXPECT_EQ(listed("RemarkName"), "\"A0000Tarsel检测僵尸0001\"");
     EXPECT_EQ(listed("RemarkPYInitial"), "\"A0000TarselJCJS0001\"");
 
-    EXPECT_EQ(retOf(remark(target, "")), "0");
+    EXPECT_EQ(retOf(sim.setRemark(session, target, "")), "0");
     EXPECT_EQ(sim.service().remarkOf(target), "");
     EXPECT_EQ(listed("RemarkName"), "\"\"");
 
-    EXPECT_NE(retOf(remark("@0123", "无人")), "0");
-    EXPECT_NE(retOf(remark(target, "带\"引号")), "0");
+    EXPECT_NE(retOf(sim.setRemark(session, "@0123", "无人")), "0");
+    EXPECT_NE(retOf(sim.setRemark(session, target, "带\"引号")), "0");
     EXPECT_EQ(sim.service().remarkOf(target), "");
 }
 
@@ -734,11 +730,7 @@ std::vector<Endpoint> sessionEndpoints() {
         {"webwxsendmsg", everything,
          [](ServiceUnderTest& sim, const LoggedIn& s) { return sim.sendText(s, "filehelper", "x"); }, jsonRefused},
         {"webwxoplog", everything,
-         [](ServiceUnderTest& sim, const LoggedIn& s) {
-             return sim.post(sim.webHost(), cgi + "webwxoplog?lang=zh_CN&pass_ticket=" + s.passTicket,
-                             ServiceUnderTest::remarkBody(s, "weixin", "x"), s.cookies);
-         },
-         jsonRefused},
+         [](ServiceUnderTest& sim, const LoggedIn& s) { return sim.setRemark(s, "weixin", "x"); }, jsonRefused},
         {"synccheck", everything,
          [](ServiceUnderTest& sim, const LoggedIn& s) {
              return sim.syncCheck(s, simtest::syncKeyOf(s.initReply).query);
@@ -905,6 +897,41 @@ TEST(SimFailures, ABrokenOrLateReplyStillLetsTheRequestTakeEffect) {
     EXPECT_GE(elapsedSince(start), 300ms);
     EXPECT_EQ(retOf(late), "0");
     EXPECT_EQ(sim.service().messagesReceivedBy(to), 2u);
+
+    sim.service().failNext(cgi + "webwxoplog", SimFailure::dropMidBody());
+    EXPECT_FALSE(sim.setRemark(session, to, "检测").complete);
+    EXPECT_EQ(sim.service().remarkOf(to), "检测");
+}
+
+TEST(SimFailures, AFailureThatStandsInForASendOrARemarkChangesNothing) {
+    const std::string send = cgi + "webwxsendmsg";
+    const std::string remark = cgi + "webwxoplog";
+    const struct {
+        const char* name;
+        std::string path;
+        SimFailure failure;
+        std::string body;
+    } cases[] = {
+        {"send: error Ret", send, SimFailure::errorRet(1205), sendRefusedWith1205},
+        {"send: empty body", send, SimFailure::emptyBody(), ""},
+        {"send: connection closed", send, SimFailure::closeConnection(), ""},
+        {"remark: error Ret", remark, SimFailure::errorRet(1205),
+         "{\n\"BaseResponse\": {\n\"Ret\": 1205,\n\"ErrMsg\": \"\"\n}\n}\n"},
+        {"remark: connection closed", remark, SimFailure::closeConnection(), ""},
+    };
+    ServiceUnderTest sim;
+    const LoggedIn session = sim.logIn();
+    const std::string to = someFriend(sim.service().scenario(), SimFriendship::deletedUser).userName;
+    const auto remarkBefore = sim.service().remarkOf(to);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim.service().failNext(c.path, c.failure);
+        const HttpReply reply = c.path == send ? sim.sendText(session, to, "你好") : sim.setRemark(session, to, "检测");
+        EXPECT_EQ(reply.body, c.body);
+        EXPECT_TRUE(sim.service().sentTexts().empty());
+        EXPECT_EQ(sim.service().pendingMessageCount(), 0u);
+        EXPECT_EQ(sim.service().remarkOf(to), remarkBefore);
+    }
 }
 
 // --- many connections at once --------------------------------------------------------
