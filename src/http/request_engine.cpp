@@ -4,9 +4,12 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "http/cookie_jar.h"
 #include "http/cookies.h"
@@ -86,13 +89,58 @@ Slist connectToList() {
     return list;
 }
 
-// Adds the CA bundle named by VELMO_CA_FILE to the system's trust store.
-CURLcode addExtraCertificates(CURL*, void* sslContext, void*) {
-    const char* caFile = std::getenv("VELMO_CA_FILE");
-    if (caFile != nullptr && *caFile != '\0') {
-        X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslContext));
-        X509_STORE_load_file(store, caFile);
+// The certificates connections trust: the system's and those of the bundle
+// named by VELMO_CA_FILE. Parsing them for every connection took most of the
+// program's CPU, so each store is made once and shared by every connection.
+// Stores are kept by the VELMO_CA_FILE value, which the program sets once
+// but tests change from one simulated server to the next; each store holds
+// the whole system bundle (about 1 MB), so only the most recent few are kept.
+class TrustStores {
+public:
+    // Makes `context` trust the store for `caFile` ("": the system's alone).
+    void share(SSL_CTX* context, const std::string& caFile) {
+        std::lock_guard lock(mutex_);
+        const auto found = std::ranges::find(recent_, caFile, &Entry::caFile);
+        if (found != recent_.end()) {
+            std::rotate(recent_.begin(), found, found + 1);
+        } else {
+            recent_.insert(recent_.begin(), Entry{caFile, load(caFile)});
+            if (recent_.size() > kKept) recent_.pop_back();
+        }
+        // The context takes a reference of its own, so a store dropped here lives on while a connection uses it.
+        SSL_CTX_set1_cert_store(context, recent_.front().store.get());
     }
+
+private:
+    using StorePtr = std::unique_ptr<X509_STORE, decltype(&X509_STORE_free)>;
+    struct Entry {
+        std::string caFile;
+        StorePtr store;
+    };
+    static constexpr std::size_t kKept = 4;
+
+    static StorePtr load(const std::string& caFile) {
+        StorePtr store(X509_STORE_new(), &X509_STORE_free);
+        // curl sets these flags on each connection's store after our callback has
+        // handed it this one; set from the start, its writes never change it.
+        X509_STORE_set_flags(store.get(), X509_V_FLAG_TRUSTED_FIRST | X509_V_FLAG_PARTIAL_CHAIN);
+        X509_STORE_set_default_paths(store.get());
+        if (!caFile.empty()) X509_STORE_load_file(store.get(), caFile.c_str());
+        return store;
+    }
+
+    std::mutex mutex_;
+    std::vector<Entry> recent_;  // the most recently used first
+};
+
+TrustStores& trustStores() {
+    static TrustStores stores;
+    return stores;
+}
+
+// `caFile` is the request's VELMO_CA_FILE value.
+CURLcode shareTrustStore(CURL*, void* sslContext, void* caFile) {
+    trustStores().share(static_cast<SSL_CTX*>(sslContext), *static_cast<const std::string*>(caFile));
     return CURLE_OK;
 }
 
@@ -168,7 +216,13 @@ HttpReply HttpRequestEngine(const HttpRequest& request, std::stop_token stop) {
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 120L);
     curl_easy_setopt(curl, CURLOPT_PROXY, request.proxy.c_str());  // "" means direct
-    curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, &addExtraCertificates);
+    // No bundle of curl's own: it would read it for every connection, into the shared store.
+    curl_easy_setopt(curl, CURLOPT_CAINFO, static_cast<char*>(nullptr));
+    curl_easy_setopt(curl, CURLOPT_CAPATH, static_cast<char*>(nullptr));
+    const char* caSetting = std::getenv("VELMO_CA_FILE");
+    const std::string caFile = caSetting != nullptr ? caSetting : "";
+    curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, &shareTrustStore);
+    curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, &caFile);
 
     const std::string agent = userAgentFor(request.extraHeaders);
     curl_easy_setopt(curl, CURLOPT_USERAGENT, agent.c_str());

@@ -203,6 +203,47 @@ TEST_F(RequestEngine, TrustsOnlyTheAddedAuthority) {
     EXPECT_TRUE(HttpRequestEngine({.url = kBase + "/echo"}).body.empty());
 }
 
+// A second simulated server with an authority of its own, reached under the same host name.
+class OtherAuthority {
+public:
+    OtherAuthority() : server_({std::string(engineTestHost)}) {
+        server_.setHandler(engineTestRoute);
+        server_.certificates().writeCaFile(caFile());
+    }
+    std::string caFile() const { return (dir_.path() / "other-ca.pem").string(); }
+    std::string connectTo() const { return server_.connectToSetting({std::string(engineTestHost)}); }
+
+private:
+    test::TempDir dir_;
+    SimServer server_;
+};
+
+TEST_F(RequestEngine, TrustFollowsTheCaFileSettingOnceTheStoreIsKept) {
+    const std::string ownCa = sim_.caFile();
+    const std::string ownServer = sim_.server().connectToSetting({std::string(engineTestHost)});
+    const OtherAuthority other;
+    struct Case {
+        const char* what;
+        std::string caFile;
+        std::string connectTo;
+        bool trusted;
+    };
+    // Each setting is met twice, so the second request runs on the kept store.
+    for (const auto& c : {
+             Case{"own authority", ownCa, ownServer, true},
+             Case{"own authority again", ownCa, ownServer, true},
+             Case{"a server of an authority not trusted", ownCa, other.connectTo(), false},
+             Case{"still not trusted", ownCa, other.connectTo(), false},
+             Case{"the other authority once it is set", other.caFile(), other.connectTo(), true},
+             Case{"not the first any more", other.caFile(), ownServer, false},
+             Case{"the first set again", ownCa, ownServer, true},
+         }) {
+        test::ScopedEnvironment trust("VELMO_CA_FILE", c.caFile);
+        test::ScopedEnvironment route("VELMO_CONNECT_TO", c.connectTo);
+        EXPECT_EQ(HttpRequestEngine({.url = kBase + "/echo"}).body, c.trusted ? "GET\n" : "") << c.what;
+    }
+}
+
 TEST_F(RequestEngine, PlainHttpUsesThePlainPort) {
     EXPECT_EQ(HttpRequestEngine({.url = "http://engine.velmo.test/echo"}).body, "GET\n");
     EXPECT_FALSE(lastRequest().tls);
