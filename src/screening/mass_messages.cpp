@@ -5,11 +5,7 @@
 #include "http/text_files.h"
 
 namespace velmo {
-namespace {
-
-constexpr const char* kMassMessageFile = "群发信息.txt";
-
-}  // namespace
+std::filesystem::path massMessageFile(const std::filesystem::path& runDir) { return runDir / "群发信息.txt"; }
 
 std::vector<Text> massMessageLinesOf(std::string_view fileText) {
     std::vector<Text> lines;
@@ -20,17 +16,17 @@ std::vector<Text> massMessageLinesOf(std::string_view fileText) {
 }
 
 void loadMassMessages(ProgramState& state) {
-    const Text content = readTextFile(state.runPath(kMassMessageFile));
+    const Text content = readTextFile(massMessageFile(state.settings().runDir));
     state.setMassMessageLines(massMessageLinesOf(convertEncoding(content, "GBK", "GB18030")));
 }
 
 Text massEditorText(const ProgramState& state) {
-    Text content = readTextFile(state.runPath(kMassMessageFile));
+    Text content = readTextFile(massMessageFile(state.settings().runDir));
     return content.empty() ? fromUtf8("你好") : content;
 }
 
 std::error_code saveMassMessages(ProgramState& state, std::string_view editorText) {
-    const std::error_code error = replaceTextFile(state.runPath(kMassMessageFile), editorText);
+    const std::error_code error = replaceTextFile(massMessageFile(state.settings().runDir), editorText);
     if (!error) loadMassMessages(state);
     return error;
 }

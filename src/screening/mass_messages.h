@@ -3,6 +3,7 @@
 // the messages sent one after another and "\" stands for a line break.
 #pragma once
 
+#include <filesystem>
 #include <system_error>
 #include <vector>
 
@@ -12,6 +13,8 @@ namespace velmo {
 
 class ProgramState;
 
+// Where the texts are kept in a run directory.
+std::filesystem::path massMessageFile(const std::filesystem::path& runDir);
 // The file's non-empty lines, in order.
 std::vector<Text> massMessageLinesOf(std::string_view fileText);
 // Rebuilds the program's list from the file; a missing file gives no lines.

@@ -259,6 +259,7 @@ SimServiceOptions SimServiceOptions::demo() {
     options.autoConfirmAfter = 3000ms;
     options.statusNotifyAfterLogin = true;
     options.friendChatEvery = 40000ms;
+    options.noticeDelay = 150ms;  // a notice comes a moment after the text, as on the service
     return options;
 }
 

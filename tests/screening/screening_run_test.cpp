@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <map>
 #include <set>
 
 #include "screening/remark_names.h"
@@ -20,9 +21,17 @@ using test::eventually;
 constexpr const char* kSendPath = "/cgi-bin/mmwebwx-bin/webwxsendmsg";
 constexpr const char* kRemarkPath = "/cgi-bin/mmwebwx-bin/webwxoplog";
 
+// The notices come a little after the text, as the service's do.
+SimServiceOptions roadOptions() {
+    SimServiceOptions options = test::autoConfirmOptions();
+    options.noticeDelay = 50ms;
+    return options;
+}
+
 class ScreeningRoad : public ::testing::Test {
 protected:
-    ScreeningRoad() : fixture_(test::screeningScenario(20, 3, 2)) {
+    explicit ScreeningRoad(SimServiceOptions options = roadOptions())
+        : fixture_(test::screeningScenario(20, 3, 2), std::move(options)) {
         // Waits are a hundredth: an interval of 200 ms leaves the notices time to come in.
         fixture_.setOptions("20000", "3");
         fixture_.writeMassMessages("你好|在吗\r\n周末好\\一起吃饭");
@@ -257,6 +266,39 @@ TEST_F(ScreeningRoad, DeletingZombieRemarksRightAfterARunFindsThemAndCountsOnlyT
     }
     EXPECT_EQ(stillRemarked, 1);
 }
+
+// The service lets 3 texts through in any 700 ms; the run sends faster than that.
+class RateLimitedRoad : public ScreeningRoad, public ::testing::WithParamInterface<SimSendLimit::Refusal> {
+protected:
+    RateLimitedRoad() : ScreeningRoad(limitedOptions(GetParam())) {}
+    static SimServiceOptions limitedOptions(SimSendLimit::Refusal refusal) {
+        SimServiceOptions options = roadOptions();
+        options.sendLimit = SimSendLimit{.sends = 3, .window = 700ms, .refusal = refusal};
+        return options;
+    }
+};
+
+TEST_P(RateLimitedRoad, EveryFriendGetsItsTextOnceAndEveryZombieIsFound) {
+    fixture_.writeMassMessages("你好");
+    fixture_.setOptions("15000", "3");
+    ASSERT_TRUE(fixture_.runToTheEnd());
+
+    std::map<std::string, int> received;
+    for (const SimSentText& text : fixture_.service().sentTexts()) ++received[text.toUserName];
+    EXPECT_EQ(received.size(), 20u);
+    for (const auto& [name, count] : received) EXPECT_EQ(count, 1) << name;
+    EXPECT_GT(fixture_.sends().size(), 20u) << "the limit was never reached";
+
+    const auto zombies = zombieNames();
+    for (int row = 0; row < 20; ++row) {
+        const bool zombie = zombies.contains(fixture_.userNameOf(row));
+        EXPECT_EQ(toUtf8(fixture_.resultOf(row)), zombie ? "僵尸" : "粉丝") << row;
+        if (zombie) EXPECT_TRUE(fixture_.service().remarkOf(fixture_.userNameOf(row))->starts_with("A0000Tarsel"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothRefusals, RateLimitedRoad,
+                         ::testing::Values(SimSendLimit::Refusal::ret1205, SimSendLimit::Refusal::notice));
 
 }  // namespace
 }  // namespace velmo

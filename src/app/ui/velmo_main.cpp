@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "app/demo_setup.h"
 #include "app/ui/velmo_application.h"
 #include "sim/demo_service.h"
 
@@ -13,6 +14,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--demo") == 0) demo = std::make_unique<velmo::DemoService>();
     }
+    if (demo) velmo::prepareDemo();
     QApplication app(argc, argv);
     return velmo::runVelmo(app);
 }
