@@ -68,7 +68,9 @@ int sendTextMessage(const ScreeningContext& context, const std::string& url, con
         {.url = url, .method = HttpMethod::post, .bodyText = body, .cookies = &context.state.cookieJar()},
         context.stop);
     const Text replyText = textFromBytes(reply.body);
-    context.state.writeTrace("sync\\" + std::to_string(job.rowNumber), url + "\r\n\r\n" + body + "\r\n\r\n" + replyText);
+    if (context.state.traceEnabled()) {
+        context.state.writeTrace("sync\\" + std::to_string(job.rowNumber), url + "\r\n\r\n" + body + "\r\n\r\n" + replyText);
+    }
     return serviceRet(replyText);
 }
 

@@ -1,0 +1,229 @@
+// How fast Velmo screens, against the simulated service on loopback over real
+// TLS: friends screened per second over 1,000 ticked friends (interval 0, no
+// failures), the screening thread's own CPU per friend beyond what plain
+// libcurl spends on the same send request, and the time from a notice being
+// available to its "僵尸" mark beyond the sync loop's own pacing.
+#include <curl/curl.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+#include <time.h>
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+#include <vector>
+
+#include "app/program.h"
+#include "bench/no_window.h"
+#include "core/wait.h"
+#include "http/code_pages.h"
+#include "screening/screening_context.h"
+#include "screening/screening_run.h"
+#include "screening/text_sender.h"
+#include "sim/sim_server.h"
+#include "sim/sim_web_service.h"
+
+namespace {
+
+using namespace velmo;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::size_t kFriends = 1000;
+constexpr int kPlainRequests = 200;
+constexpr int kDetections = 20;
+constexpr double kTimeScale = 0.01;  // the sync loop's pacing: 30 ms
+
+double threadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// The service on loopback, its CA trusted and its hosts mapped, as the tests do.
+class LoopbackService {
+public:
+    LoopbackService() : service_(SimScenario::demo(kFriends), options()), caFile_(std::filesystem::temp_directory_path() / "velmo-bench-ca.pem") {
+        server_.setHandler(service_.handler());
+        server_.certificates().writeCaFile(caFile_);
+        ::setenv("VELMO_CA_FILE", caFile_.c_str(), 1);
+        ::setenv("VELMO_CONNECT_TO", server_.connectToSetting(service_.hostNames()).c_str(), 1);
+    }
+    ~LoopbackService() {
+        server_.stop();
+        std::filesystem::remove(caFile_);
+    }
+    SimWebService& service() { return service_; }
+    const std::filesystem::path& caFile() const { return caFile_; }
+
+private:
+    static SimServiceOptions options() {
+        SimServiceOptions o;
+        o.autoConfirmAfter = 10ms;
+        o.loginPollHold = 50ms;
+        return o;
+    }
+    SimWebService service_;
+    SimServer server_;
+    std::filesystem::path caFile_;
+};
+
+// The physical limit: the same webwxsendmsg over a fresh TLS connection with plain
+// libcurl, one parsed trust store shared by all requests. Wall and CPU per request.
+struct PlainCurl {
+    double wallSeconds = 0;
+    double cpuSeconds = 0;
+};
+
+CURLcode shareStore(CURL*, void* context, void* store) {
+    SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(context), static_cast<X509_STORE*>(store));
+    return CURLE_OK;
+}
+
+std::size_t discard(char*, std::size_t size, std::size_t count, void*) { return size * count; }
+
+PlainCurl plainSends(const std::string& url, const std::string& body, const std::string& cookies,
+                     const std::filesystem::path& caFile) {
+    X509_STORE* store = X509_STORE_new();
+    X509_STORE_set_default_paths(store);
+    X509_STORE_load_file(store, caFile.c_str());
+    curl_slist* connectTo = nullptr;
+    for (const auto entry : splitText(std::string_view(std::getenv("VELMO_CONNECT_TO")), ",")) {
+        connectTo = curl_slist_append(connectTo, std::string(entry).c_str());
+    }
+    curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json;charset=UTF-8");
+    headers = curl_slist_append(headers, ("Cookie: " + cookies).c_str());
+    headers = curl_slist_append(headers, "Expect:");
+    const double cpuStart = threadCpuSeconds();
+    const auto start = Clock::now();
+    for (int i = 0; i < kPlainRequests; ++i) {
+        CURL* curl = curl_easy_init();
+        curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(curl, CURLOPT_CONNECT_TO, connectTo);
+        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
+        curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
+        curl_easy_setopt(curl, CURLOPT_CAINFO, static_cast<char*>(nullptr));
+        curl_easy_setopt(curl, CURLOPT_CAPATH, static_cast<char*>(nullptr));
+        curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, &shareStore);
+        curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, store);
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &discard);
+        if (curl_easy_perform(curl) != CURLE_OK) std::abort();
+        curl_easy_cleanup(curl);
+    }
+    PlainCurl result{secondsSince(start) / kPlainRequests, (threadCpuSeconds() - cpuStart) / kPlainRequests};
+    curl_slist_free_all(headers);
+    curl_slist_free_all(connectTo);
+    X509_STORE_free(store);
+    return result;
+}
+
+// Runs `work` on a thread of its own (a worker, as in the program) and returns its CPU seconds.
+template <class Work>
+double onWorkerThread(Work&& work) {
+    double cpu = 0;
+    std::thread([&] {
+        const double start = threadCpuSeconds();
+        work();
+        cpu = threadCpuSeconds() - start;
+    }).join();
+    return cpu;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    LoopbackService loopback;
+    const std::filesystem::path runDir = std::filesystem::temp_directory_path() / "velmo-bench-run";
+    std::filesystem::create_directories(runDir);
+    bench::NoWindow view;
+    RunSettings settings;
+    settings.runDir = runDir;
+    settings.timeScale = kTimeScale;
+    Program program(settings, view);
+    program.startUp();
+    if (program.runLoginSequence() != LoginResult::loggedIn) {
+        std::fprintf(stderr, "login failed\n");
+        return 1;
+    }
+    ProgramState& state = program.state();
+    state.setMassMessageLines({fromUtf8("你好")});
+    state.updateScreeningOptions([](ScreeningOptions& o) { o.sendInterval = Text("0"); });
+    const int friends = state.friendRows().rowCount();
+
+    // 1. The run over every friend.
+    const auto runStart = Clock::now();
+    const double runCpu = onWorkerThread([&] { screeningRun(ScreeningContext{state, view, {}}); });
+    const double runSeconds = secondsSince(runStart);
+    const int zombies = state.friendRows().countCells(ProgramState::kResultColumn, fromUtf8("僵尸"));
+
+    // 2. The same send request with plain libcurl, to a friend whom no notice follows.
+    const SessionState session = state.session();
+    const std::string url = session.baseUrl + "/cgi-bin/mmwebwx-bin/webwxsendmsg?pass_ticket=" + session.passTicket;
+    const SimScenario scenario = loopback.service().scenario();
+    const Text mutualFriend = scenario.friendsWith(SimFriendship::mutual).front()->userName;
+    const PlainCurl plain = plainSends(url, sendMessageBody(session, fromUtf8("你好"), mutualFriend),
+                                       state.cookieJar().text(), loopback.caFile());
+
+    // 3. Detection: a text to a friend who deleted the user while the sync loop waits in synccheck.
+    const Text zombieName = scenario.friendsWith(SimFriendship::deletedUser).front()->userName;
+    const int zombieRow = static_cast<int>(*state.contacts().findFriend(zombieName));
+    std::atomic<Clock::time_point::rep> markedAt{0};
+    QObject::connect(&state.friendRows(), &ListTable::rowsChanged, [&](int first, int last) {
+        if (first <= zombieRow && zombieRow <= last &&
+            state.friendRows().cell(zombieRow, ProgramState::kResultColumn) == fromUtf8("僵尸")) {
+            markedAt = Clock::now().time_since_epoch().count();
+        }
+    });
+    std::vector<double> detections;
+    for (int i = 0; i < kDetections; ++i) {
+        state.friendRows().setCell(zombieRow, ProgramState::kResultColumn, {});
+        markedAt = 0;
+        std::this_thread::sleep_for(200ms);  // the loop is back in its held synccheck
+        const ScreeningContext context{state, view, {}};
+        sendTextMessage(context, url, fromUtf8("你好"), SendJob{.rowNumber = zombieRow + 1, .userName = zombieName});
+        const auto available = Clock::now();
+        for (const auto giveUp = Clock::now() + 10s; markedAt == 0;) {
+            if (Clock::now() > giveUp) {
+                std::fprintf(stderr, "no mark within 10 s\n");
+                return 1;
+            }
+            std::this_thread::sleep_for(100us);
+        }
+        const Clock::time_point marked{Clock::duration(markedAt.load())};
+        detections.push_back(std::chrono::duration<double>(marked - available).count());
+    }
+    program.shutdown();
+
+    // The screening thread's requests: one send per friend (one piece each) and one remark per zombie at the end.
+    const int requests = friends + zombies;
+    const double ownCpuPerFriend = (runCpu - requests * plain.cpuSeconds) / friends;
+    std::printf("friends screened: %d (zombies marked: %d), interval 0\n", friends, zombies);
+    std::printf("  %.0f friends/s; %.2f ms per friend, end-of-run remarks included\n", friends / runSeconds,
+                runSeconds * 1000 / friends);
+    std::printf("one send request, plain libcurl (fresh TLS connection, one parsed store):\n");
+    std::printf("  round trip %.2f ms, CPU %.2f ms\n", plain.wallSeconds * 1000, plain.cpuSeconds * 1000);
+    std::printf("screening thread: %.2f ms CPU per friend for %d requests in all\n", runCpu * 1000 / friends, requests);
+    std::printf("  beyond its requests: %.3f ms per friend = %.1f %% of one send's round trip (goal <= 10 %%)\n",
+                ownCpuPerFriend * 1000, 100 * ownCpuPerFriend / plain.wallSeconds);
+    std::printf("notice available -> '僵尸' mark, sync loop parked in synccheck (pacing %.0f ms not counted):\n",
+                3000 * kTimeScale);
+    std::printf("  median %.2f ms, max %.2f ms over %d notices (goal <= 50 ms)\n", median(detections) * 1000,
+                *std::max_element(detections.begin(), detections.end()) * 1000, kDetections);
+    std::filesystem::remove_all(runDir);
+    return 0;
+}
