@@ -6,6 +6,7 @@
 #include "core/wait.h"
 #include "http/code_pages.h"
 #include "screening/remark_names.h"
+#include "screening/result_marks.h"
 #include "screening/run_progress.h"
 #include "screening/screening_context.h"
 #include "screening/service_ret.h"
@@ -19,10 +20,6 @@ constexpr std::string_view kRemarkTemplate =
 constexpr int kRemarkColumn = 3;
 
 struct RemarkTexts {
-    Text zombie = fromUtf8("僵尸");
-    Text remarked = fromUtf8("已备注");
-    Text failed = fromUtf8("失败");
-    Text skipped = fromUtf8("跳过");
     Text zombieProgress = fromUtf8("备注僵尸进计:");
     Text deleteProgress = fromUtf8("删除僵尸备注操作进度:");
     Text deleted = fromUtf8("删除僵尸备注结束，共删除:");
@@ -72,10 +69,10 @@ int setRemarkName(const ScreeningContext& context, const Text& userName, const T
 
 bool remarkZombiesAfterRun(const ScreeningContext& context) {
     ListTable& rows = context.state.friendRows();
-    const int total = rows.countCells(ProgramState::kResultColumn, texts().zombie);
+    const int total = rows.countCells(ProgramState::kResultColumn, resultMarks().zombie);
     int remarked = 0;
     for (int row = 0; row < rows.rowCount(); ++row) {
-        if (rows.cell(row, ProgramState::kResultColumn) != texts().zombie) continue;
+        if (rows.cell(row, ProgramState::kResultColumn) != resultMarks().zombie) continue;
         const auto record = context.state.contacts().friendAt(static_cast<std::size_t>(row));
         const Text userName = record ? record->userName : Text();
         while (setRemarkName(context, userName, zombieRemarkName(remarked)) != 0) {
@@ -97,11 +94,11 @@ bool remarkAllFriends(const ScreeningContext& context) {
         const int row = static_cast<int>(i);
         if (!rows.ticked(row)) continue;
         if (remarkPrefixState(record->remarkName) == -1) {
-            rows.setCell(row, ProgramState::kResultColumn, texts().skipped);
+            rows.setCell(row, ProgramState::kResultColumn, resultMarks().skipped);
         } else {
             const int ret = setRemarkName(context, record->userName, sexRegionRemarkName(*record));
             if (context.stopped()) return false;
-            rows.setCell(row, ProgramState::kResultColumn, ret != 0 ? texts().failed : texts().remarked);
+            rows.setCell(row, ProgramState::kResultColumn, ret != 0 ? resultMarks().failed : resultMarks().remarked);
             if (!waitWithEvents(sendIntervalNow(context), context.stop)) return false;
         }
         progress.friendDone();

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "core/wait.h"
-#include "http/code_pages.h"
 #include "screening/remark_operations.h"
+#include "screening/result_marks.h"
 #include "screening/run_progress.h"
 #include "screening/screening_context.h"
 #include "screening/text_sender.h"
@@ -15,17 +15,12 @@ namespace {
 
 constexpr int kPausePollMilliseconds = 500;
 
-const Text& fanMark() {
-    static const Text mark = fromUtf8("粉丝");
-    return mark;
-}
-
 // Sends the friend its text, waits the interval, and unticks it unless a notice marked it meanwhile.
 bool serveFriend(const ScreeningContext& context, const SendJob& job, int interval) {
     context.state.setCurrentSendJob(job);
     if (!sendToFriend(context) || !waitWithEvents(interval, context.stop)) return false;
     const int row = job.rowNumber - 1;
-    if (context.state.friendRows().cell(row, ProgramState::kResultColumn) == fanMark()) {
+    if (context.state.friendRows().cell(row, ProgramState::kResultColumn) == resultMarks().fan) {
         context.state.friendRows().setTicked(row, false);
     }
     return !context.stopped();

@@ -6,6 +6,7 @@
 #include "core/wait.h"
 #include "http/code_pages.h"
 #include "http/request_engine.h"
+#include "screening/result_marks.h"
 #include "screening/screening_context.h"
 #include "screening/service_ret.h"
 
@@ -15,16 +16,6 @@ namespace {
 constexpr std::string_view kSendTemplate =
     R"({"BaseRequest":{"Uin":#uin,"Sid":"#sid","Skey":"#skey","DeviceID":"#d"},"Msg":{"Type":1,"Content":"#xx","FromUserName":"#fs","ToUserName":"#js","LocalID":"#l","ClientMsgId":"#l"},"Scene":0})";
 constexpr int kPieceGapMilliseconds = 500;
-
-const Text& fanMark() {
-    static const Text mark = fromUtf8("粉丝");
-    return mark;
-}
-
-const Text& zombieMark() {
-    static const Text mark = fromUtf8("僵尸");
-    return mark;
-}
 
 }  // namespace
 
@@ -91,7 +82,7 @@ bool sendToFriend(const ScreeningContext& context) {
     }
     if (context.stopped()) return false;
     // A notice that came in while the text went out has already told the truth about this friend.
-    context.state.friendRows().setCellUnless(job.rowNumber - 1, ProgramState::kResultColumn, fanMark(), zombieMark());
+    context.state.friendRows().setCellUnless(job.rowNumber - 1, ProgramState::kResultColumn, resultMarks().fan, resultMarks().zombie);
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include "http/json_reader.h"
 #include "screening/remark_names.h"
 #include "screening/remark_operations.h"
+#include "screening/result_marks.h"
 #include "screening/screening_context.h"
 #include "screening/text_sender.h"
 
@@ -18,7 +19,6 @@ struct NoticeTexts {
     Text deleted = fromUtf8("请先发送朋友验证请求");
     Text blocked = fromUtf8("被对方拒收");
     Text tooOften = fromUtf8("发送消息过于频繁");
-    Text zombie = fromUtf8("僵尸");
     Text zombieCount = fromUtf8("僵尸粉数量：");
 };
 
@@ -70,7 +70,7 @@ void processSyncMessages(const ScreeningContext& context, const JsonReader& sync
 
 void markZombieRows(ProgramState& state, const Text& userName) {
     for (const std::size_t position : state.contacts().positionsOf(userName)) {
-        state.friendRows().setCell(static_cast<int>(position), ProgramState::kResultColumn, texts().zombie);
+        state.friendRows().setCell(static_cast<int>(position), ProgramState::kResultColumn, resultMarks().zombie);
     }
 }
 
