@@ -192,6 +192,18 @@ TEST_F(ScreeningRoad, AFailedImmediateRemarkCountsDownAndStillListsTheZombie) {
     }
 }
 
+TEST_F(ScreeningRoad, AFriendWhoseTextHasNoMessageIsSentNothingAndReadsFan) {
+    for (const char* file : {"", "||\r\n|"}) {
+        fixture_.writeMassMessages(file);
+        fixture_.setOptions("0", "3");
+        fixture_.state().friendRows().setAllTicked(true);
+        ASSERT_TRUE(fixture_.runToTheEnd());
+        EXPECT_TRUE(fixture_.sends().empty());
+        for (int row = 0; row < 20; ++row) EXPECT_EQ(toUtf8(fixture_.resultOf(row)), "粉丝") << row;
+        EXPECT_EQ(fixture_.state().friendRows().tickedCount(), 0);
+    }
+}
+
 TEST_F(ScreeningRoad, AChatMessageThatQuotesANoticeMarksNobody) {
     const std::string friendName = fixture_.userNameOf(0);
     fixture_.service().receiveText(friendName, "消息已发出，但被对方拒收了。");
@@ -293,7 +305,9 @@ TEST_P(RateLimitedRoad, EveryFriendGetsItsTextOnceAndEveryZombieIsFound) {
     for (int row = 0; row < 20; ++row) {
         const bool zombie = zombies.contains(fixture_.userNameOf(row));
         EXPECT_EQ(toUtf8(fixture_.resultOf(row)), zombie ? "僵尸" : "粉丝") << row;
-        if (zombie) EXPECT_TRUE(fixture_.service().remarkOf(fixture_.userNameOf(row))->starts_with("A0000Tarsel"));
+        if (zombie) {
+            EXPECT_TRUE(fixture_.service().remarkOf(fixture_.userNameOf(row))->starts_with("A0000Tarsel")) << row;
+        }
     }
 }
 
