@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -163,16 +164,20 @@ TEST_F(RequestEngine, ReturnsWholeBodiesWhateverTheyHold) {
 }
 
 TEST_F(RequestEngine, AStopAbandonsAPendingRequestAtOnce) {
+    // The process's first request reads the trust store, which no stop interrupts.
+    ASSERT_FALSE(HttpRequestEngine({.url = kBase + "/binary"}).body.empty());
     std::stop_source stop;
-    std::jthread stopper([&stop] {
+    std::atomic<std::chrono::steady_clock::rep> stoppedAt{0};
+    std::jthread stopper([&] {
         std::this_thread::sleep_for(100ms);
+        stoppedAt = std::chrono::steady_clock::now().time_since_epoch().count();
         stop.request_stop();
     });
-    const auto start = std::chrono::steady_clock::now();
     CookieJar jar;
     jar.replace("a = 1;");
     const HttpReply reply = HttpRequestEngine({.url = kBase + "/slow?ms=10000", .cookies = &jar}, stop.get_token());
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 200ms);
+    const std::chrono::steady_clock::time_point stopped{std::chrono::steady_clock::duration(stoppedAt.load())};
+    EXPECT_LT(std::chrono::steady_clock::now() - stopped, 100ms);
     EXPECT_TRUE(reply.body.empty());
     EXPECT_EQ(jar.text(), "a = 1;");  // a stopped request changes nothing
 }

@@ -290,7 +290,7 @@ TEST(SimServerStop, EndsEveryPendingConnectionPromptlyAndLeavesNothingBehind) {
         {"body unfinished", false, "POST / HTTP/1.1\r\nContent-Length: 10\r\n\r\n12345", okResponse, false, 0},
         {"TLS handshake never begun", true, "", okResponse, false, 0},
         {"client not reading a large reply", false, "GET / HTTP/1.1\r\n\r\n",
-         [](const SimRequest&, const SimControl&) { return simTextResponse(200, std::string(64 << 20, 'x')); }, true,
+         [](const SimRequest&, const SimControl&) { return simTextResponse(200, std::string(16 << 20, 'x')); }, true,
          1},
     };
     // A sanitizer starts a helper thread along with the first thread the

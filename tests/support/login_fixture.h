@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -33,8 +34,8 @@ public:
     LoginFixture(SimScenario scenario, SimServiceOptions options)
         : service_(std::move(scenario), std::move(options)), sim_(service_.hostNames()) {
         sim_.server().setHandler([this](const SimRequest& request, const SimControl& control) {
-            if (override_) {
-                if (auto answer = override_(request)) return *answer;
+            if (const Override override = currentOverride()) {
+                if (auto answer = override(request)) return *answer;
             }
             return service_.handle(request, control);
         });
@@ -54,8 +55,11 @@ public:
         s.timeScale = kTimeScale;
         return s;
     }
-    // Set before the server sees the requests it answers.
-    void answerWith(Override override) { override_ = std::move(override); }
+    // May be changed while requests are being served, by the sync loop for one.
+    void answerWith(Override override) {
+        std::lock_guard lock(overrideMutex_);
+        override_ = std::move(override);
+    }
     std::vector<SimRequest> sent(std::string_view path) {
         std::vector<SimRequest> matching;
         for (auto& r : sim_.server().requests()) {
@@ -67,9 +71,15 @@ public:
     const std::filesystem::path& runDir() const { return dir_.path(); }
 
 private:
+    Override currentOverride() {
+        std::lock_guard lock(overrideMutex_);
+        return override_;
+    }
+
     TempDir dir_;
     SimWebService service_;
     SimEnvironment sim_;
+    std::mutex overrideMutex_;
     Override override_;
 };
 
