@@ -25,6 +25,7 @@ public:
     ~Program();
 
     ProgramState& state() { return state_; }
+    MainView& view() { return view_; }
     // Requested when the program closes; long operations on the GUI thread observe it.
     std::stop_token closingToken() const { return closing_.get_token(); }
 

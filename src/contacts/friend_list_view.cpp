@@ -53,7 +53,7 @@ void findFriends(ProgramState& state, const Text& text, bool untick) {
 }
 
 void importNameList(ProgramState& state, const std::function<std::string()>& chooseFile) {
-    state.zombieRows().clear();
+    // Cancelling the dialog keeps the list the user had.
     const std::string path = chooseFile();
     if (path.empty()) return;
     static const Text header = fromUtf8("编号");

@@ -23,7 +23,7 @@ void tickHighlightedRows(ProgramState& state, const std::vector<int>& rows, bool
 void tickZombieRows(ProgramState& state);
 // Ticks (or unticks) the rows whose nickname contains `text`; an empty text matches no row.
 void findFriends(ProgramState& state, const Text& text, bool untick);
-// Empties the zombie view, then fills it from the file `chooseFile` names ("" when cancelled).
+// Replaces the zombie view with the file `chooseFile` names; "" (cancelled) leaves it as it was.
 void importNameList(ProgramState& state, const std::function<std::string()>& chooseFile);
 
 }  // namespace velmo

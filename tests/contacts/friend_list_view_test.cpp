@@ -115,9 +115,9 @@ TEST(ImportNameList, ShowsNicknameAndRemarkOfEachDataLine) {
     EXPECT_EQ(toUtf8(rows.cell(1, 2)), "女");  // three fields: the third stands in for the remark
     EXPECT_EQ(rows.cell(2, 1), "binary\x01");
 
-    // Cancelling the dialog leaves the view empty; so does an unreadable file.
+    // Cancelling the dialog keeps the list; a chosen file that cannot be read empties it.
     importNameList(state, [] { return std::string(); });
-    EXPECT_EQ(rows.rowCount(), 0);
+    EXPECT_EQ(rows.rowCount(), 3);
     importNameList(state, [&dir] { return (dir.path() / "missing.txt").string(); });
     EXPECT_EQ(rows.rowCount(), 0);
 }

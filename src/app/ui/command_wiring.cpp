@@ -17,6 +17,7 @@
 #include "app/ui/mass_editor_commands.h"
 #include "app/ui/main_window.h"
 #include "app/ui/qt_text.h"
+#include "contacts/exports.h"
 #include "contacts/friend_list_view.h"
 
 namespace velmo {
@@ -103,6 +104,13 @@ void wireCommands(MainWindow& window, Program& program, Dialogs& dialogs) {
     QObject::connect(c.菜单_删除僵尸备注, &QAction::triggered, &window, [&program] { program.deleteZombieRemarks(); });
     QObject::connect(c.按钮_编辑, &QPushButton::clicked, &window,
                      [&window, &state, &dialogs] { openMassEditor(&window, state, dialogs); });
+
+    MainView& view = program.view();
+    QObject::connect(c.菜单_导出粉丝, &QAction::triggered, &window, [&state, &view] { exportFans(state, view); });
+    QObject::connect(c.菜单_导出僵尸, &QAction::triggered, &window, [&state, &view] { exportZombies(state, view); });
+    QObject::connect(c.标签_导出名单, &ClickableLabel::clicked, &window, [&state, &view] { exportZombies(state, view); });
+    QObject::connect(c.标签_导出好友信息, &ClickableLabel::clicked, &window,
+                     [&state, &view] { exportFriendDetails(state, view); });
 }
 
 }  // namespace velmo

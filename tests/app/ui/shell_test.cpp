@@ -128,6 +128,20 @@ private Q_SLOTS:
         QCOMPARE(ticks(), (std::vector<bool>{true, false, true, false}));
     }
 
+    void exportsRunFromTheirMenusAndLinks() {
+        velmo_->program().state().contacts().replace({person("Bob", "B"), person("alice", "A", 1)}, {});
+        controls().菜单_导出粉丝->trigger();
+        controls().菜单_导出僵尸->trigger();
+        QTest::mouseClick(controls().标签_导出名单, Qt::LeftButton);
+        QTest::mouseClick(controls().标签_导出好友信息, Qt::LeftButton);
+        QCOMPARE(dialogs_->messages,
+                 (QStringList{u"已保存到运行目录下'粉丝列表.txt'"_s, u"已保存到运行目录下'僵尸列表.txt'"_s,
+                              u"已保存到运行目录下'僵尸列表.txt'"_s, u"已保存到运行目录下'\\好友信息.txt'"_s}));
+        QCOMPARE(readFileBytes(dir_->path() / "僵尸列表.txt"), fromUtf8("编号\t微信名称\t性别\t备注名称\r\n1\talice\t女\t"));
+        QVERIFY(std::filesystem::exists(dir_->path() / "粉丝列表.txt"));
+        QVERIFY(std::filesystem::exists(dir_->path() / "好友信息.txt"));
+    }
+
     void importShowsAnExportedListInTheZombieView() {
         const auto file = dir_->path() / "zombies.txt";
         writeTextFile(file, fromUtf8("编号\t微信名称\t性别\t备注名称\r\n1\t张三\t男\tA0000Tarsel检测僵尸0001\r\n"));

@@ -1,0 +1,82 @@
+#include "contacts/exports.h"
+
+#include <string>
+
+#include "core/main_view.h"
+#include "core/program_state.h"
+#include "http/code_pages.h"
+#include "http/text_files.h"
+
+namespace velmo {
+namespace {
+
+// Stored texts never hold a tab or a line break, so the fields go in as they are.
+Text joined(std::initializer_list<std::string_view> fields) {
+    Text line;
+    for (const std::string_view field : fields) {
+        line += field;
+        line += '\t';
+    }
+    line.pop_back();
+    return line;
+}
+
+// Writes the file whole, replacing any old one, then says where it went, or why it could not be written.
+void writeExport(ProgramState& state, MainView& view, const char* fileName, const Text& text, const char* shownName) {
+    const std::error_code error = replaceTextFile(state.runPath(fileName), text);
+    if (error) {
+        view.showMessage(fromUtf8("保存失败：") + fromUtf8(error.message()));
+        return;
+    }
+    view.showMessage(fromUtf8(std::string("已保存到运行目录下'") + shownName + "'"));
+}
+
+}  // namespace
+
+Text fanListText(const std::vector<ContactRecord>& friends, int zombieState) {
+    Text text = fromUtf8("编号\t微信名称\t性别\t备注名称");
+    int counter = 1;
+    for (const ContactRecord& record : friends) {
+        if (record.zombieState != zombieState) continue;
+        text += "\r\n" + joined({std::to_string(counter++), record.nickName, record.sex, record.remarkName});
+    }
+    return text;
+}
+
+Text friendDetailsText(const std::vector<ContactRecord>& friends) {
+    Text text = fromUtf8("编号\t地区\t微信号\t昵称\t性别\t备注名称\r\n");
+    for (std::size_t i = 0; i < friends.size(); ++i) {
+        const ContactRecord& record = friends[i];
+        text += joined({std::to_string(i + 1), record.province, record.alias, record.nickName, record.sex,
+                        record.remarkName}) +
+                "\r\n";
+    }
+    return text;
+}
+
+Text groupMemberText(const std::vector<ContactRecord>& members) {
+    Text text = fromUtf8("编号\t地区\t微信号\t昵称\t性别\t\r\n");
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        const ContactRecord& record = members[i];
+        text += joined({std::to_string(i + 1), record.province, record.alias, record.nickName, record.sex}) + "\t\r\n";
+    }
+    return text;
+}
+
+void exportFans(ProgramState& state, MainView& view) {
+    writeExport(state, view, "粉丝列表.txt", fanListText(state.contacts().friends(), 0), "粉丝列表.txt");
+}
+
+void exportZombies(ProgramState& state, MainView& view) {
+    writeExport(state, view, "僵尸列表.txt", fanListText(state.contacts().friends(), 1), "僵尸列表.txt");
+}
+
+void exportFriendDetails(ProgramState& state, MainView& view) {
+    writeExport(state, view, "好友信息.txt", friendDetailsText(state.contacts().friends()), "\\好友信息.txt");
+}
+
+void writeGroupMemberFile(ProgramState& state, MainView& view, const std::vector<ContactRecord>& members) {
+    writeExport(state, view, "群成员信息.txt", groupMemberText(members), "\\群成员信息.txt");
+}
+
+}  // namespace velmo

@@ -1,0 +1,32 @@
+// The contact lists written as tab-separated text files into the run
+// directory: the fans, the zombies (both read back by "导入名单"), the friend
+// details and the group members who are not friends.
+#pragma once
+
+#include <vector>
+
+#include "core/contact_record.h"
+
+namespace velmo {
+
+class MainView;
+class ProgramState;
+
+// The fan (zombieState 0) or zombie (1) list: a header without a line end, then
+// CR LF before each row; no line end at the end.
+Text fanListText(const std::vector<ContactRecord>& friends, int zombieState);
+// Every friend's details, each line ended by CR LF.
+Text friendDetailsText(const std::vector<ContactRecord>& friends);
+// Every member's details, each line ended by a tab and CR LF.
+Text groupMemberText(const std::vector<ContactRecord>& members);
+
+// Menu "导出粉丝".
+void exportFans(ProgramState& state, MainView& view);
+// Menu "导出僵尸" and the link "导出名单".
+void exportZombies(ProgramState& state, MainView& view);
+// The link "导出好友信息".
+void exportFriendDetails(ProgramState& state, MainView& view);
+// The last step of the group-member export.
+void writeGroupMemberFile(ProgramState& state, MainView& view, const std::vector<ContactRecord>& members);
+
+}  // namespace velmo

@@ -1,0 +1,101 @@
+// The export files byte for byte, the message that confirms or refuses each
+// write, and a zombie list read back by the import.
+
+#include "contacts/exports.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "contacts/friend_list_view.h"
+#include "core/program_state.h"
+#include "http/code_pages.h"
+#include "http/text_files.h"
+#include "support/recording_view.h"
+#include "support/temp_dir.h"
+
+namespace velmo {
+namespace {
+
+ContactRecord person(const char* nick, const char* sex, const char* remark, int zombie,
+                     const char* province = "", const char* alias = "") {
+    return {.nickName = fromUtf8(nick), .alias = alias, .sex = fromUtf8(sex), .province = fromUtf8(province),
+            .remarkName = fromUtf8(remark), .zombieState = zombie};
+}
+
+const std::vector<ContactRecord> kFriends{person("张三", "男", "老张", 0, "广东", "zs01"),
+                                          person("李四", "女", "A0000Tarsel检测僵尸0001", 1),
+                                          person("王五", "未知", "", 0, "北京")};
+
+TEST(ExportTexts, FollowTheFileLayoutsByteForByte) {
+    struct Case {
+        const char* name;
+        Text text;
+        std::string utf8;
+    };
+    for (const auto& c : {
+             Case{"fans", fanListText(kFriends, 0),
+                  "编号\t微信名称\t性别\t备注名称\r\n1\t张三\t男\t老张\r\n2\t王五\t未知\t"},
+             Case{"zombies", fanListText(kFriends, 1),
+                  "编号\t微信名称\t性别\t备注名称\r\n1\t李四\t女\tA0000Tarsel检测僵尸0001"},
+             Case{"no zombie", fanListText({kFriends[0]}, 1), "编号\t微信名称\t性别\t备注名称"},
+             Case{"friend details", friendDetailsText(kFriends),
+                  "编号\t地区\t微信号\t昵称\t性别\t备注名称\r\n1\t广东\tzs01\t张三\t男\t老张\r\n"
+                  "2\t\t\t李四\t女\tA0000Tarsel检测僵尸0001\r\n3\t北京\t\t王五\t未知\t\r\n"},
+             Case{"no friend", friendDetailsText({}), "编号\t地区\t微信号\t昵称\t性别\t备注名称\r\n"},
+             Case{"group members", groupMemberText({kFriends[0], kFriends[2]}),
+                  "编号\t地区\t微信号\t昵称\t性别\t\r\n1\t广东\tzs01\t张三\t男\t\r\n2\t北京\t\t王五\t未知\t\r\n"},
+             Case{"no member", groupMemberText({}), "编号\t地区\t微信号\t昵称\t性别\t\r\n"},
+         }) {
+        EXPECT_EQ(c.text, fromUtf8(c.utf8)) << c.name;
+    }
+}
+
+class Exports : public ::testing::Test {
+protected:
+    Exports() : state_(RunSettings{.runDir = dir_.path()}) { state_.contacts().replace(kFriends, {}); }
+    Bytes file(const char* name) { return readFileBytes(dir_.path() / name); }
+
+    test::TempDir dir_;
+    ProgramState state_;
+    test::RecordingView view_;
+};
+
+TEST_F(Exports, ReplaceTheirFileAndSaySo) {
+    struct Case {
+        void (*run)(ProgramState&, MainView&);
+        const char* file;
+        std::string message;
+    };
+    for (const auto& c : {Case{exportFans, "粉丝列表.txt", "已保存到运行目录下'粉丝列表.txt'"},
+                          Case{exportZombies, "僵尸列表.txt", "已保存到运行目录下'僵尸列表.txt'"},
+                          Case{exportFriendDetails, "好友信息.txt", "已保存到运行目录下'\\好友信息.txt'"}}) {
+        writeTextFile(dir_.path() / c.file, std::string(10000, 'x'));  // an older, longer export
+        c.run(state_, view_);
+        EXPECT_EQ(toUtf8(view_.messages().back()), c.message);
+        EXPECT_LT(file(c.file).size(), 200u) << c.file;
+        EXPECT_FALSE(std::filesystem::exists(dir_.path() / (std::string(c.file) + ".tmp")));
+    }
+    writeGroupMemberFile(state_, view_, {kFriends[0]});
+    EXPECT_EQ(toUtf8(view_.messages().back()), "已保存到运行目录下'\\群成员信息.txt'");
+    EXPECT_EQ(file("群成员信息.txt"), groupMemberText({kFriends[0]}));
+}
+
+TEST_F(Exports, AFileThatCannotBeWrittenIsReportedNotConfirmed) {
+    std::filesystem::create_directory(dir_.path() / "僵尸列表.txt");  // a folder stands where the file goes
+    exportZombies(state_, view_);
+    EXPECT_TRUE(toUtf8(view_.messages().back()).starts_with("保存失败：")) << toUtf8(view_.messages().back());
+    EXPECT_TRUE(std::filesystem::is_directory(dir_.path() / "僵尸列表.txt"));
+}
+
+TEST_F(Exports, AZombieListReadsBackThroughTheImport) {
+    exportZombies(state_, view_);
+    importNameList(state_, [this] { return (dir_.path() / "僵尸列表.txt").string(); });
+    const ListTable& rows = state_.zombieRows();
+    ASSERT_EQ(rows.rowCount(), 1);
+    EXPECT_EQ(toUtf8(rows.cell(0, 1)), "李四");
+    EXPECT_EQ(toUtf8(rows.cell(0, 2)), "A0000Tarsel检测僵尸0001");
+}
+
+}  // namespace
+}  // namespace velmo
