@@ -3,6 +3,8 @@
 #include <string>
 
 #include "contacts/contact_retrieval.h"
+#include "contacts/exports.h"
+#include "contacts/group_members.h"
 #include "contacts/friend_list_view.h"
 #include "core/ini_file.h"
 #include "core/log_folders.h"
@@ -74,7 +76,7 @@ Program::Program(RunSettings settings, MainView& view)
       view_(view),
       login_(state_, view_,
              LoginSteps{.resetSession = [this] { resetSession(); },
-                        .loadContacts = [this](std::stop_token stop) { loadContactsAndShow(stop); },
+                        .loadContacts = [this](std::stop_token stop) { loadContactsAndShow(stop, true); },
                         .restartSyncLoop = [this] { restartSyncLoop(); }}),
       screening_(state_, view_),
       loginCaption_(shellTexts().logIn) {
@@ -119,6 +121,7 @@ void Program::resetSession() {
 
 void Program::logOut() {
     screening_.stop();
+    groupMemberReader_.stop();
     syncLoop_.stop();
     login_.stop();
     resetSession();
@@ -142,8 +145,11 @@ LoginResult Program::runLoginSequence() {
     return result;
 }
 
-void Program::loadContactsAndShow(std::stop_token stop) {
-    if (loadContacts(state_, state_.webClient(stop))) fillFriendListView(state_, view_);
+void Program::loadContactsAndShow(std::stop_token stop, bool withGroupDetails) {
+    const WebClient web = state_.webClient(stop);
+    if (!loadContacts(state_, web)) return;
+    if (withGroupDetails) readGroupDetails(state_, web);
+    if (!stop.stop_requested()) fillFriendListView(state_, view_);
 }
 
 void Program::restartSyncLoop() {
@@ -158,8 +164,26 @@ void Program::refreshContacts() {
     if (refreshing_ || state_.session().baseUrl.empty()) return;
     refreshing_ = true;
     const GuiOperationStop stop(closingToken(), sessionEnd_.get_token());
-    loadContactsAndShow(stop.token());
+    loadContactsAndShow(stop.token(), false);
     refreshing_ = false;
+}
+
+void Program::exportGroupMembers() {
+    if (screening_.running() || exportingMembers_) {
+        view_.showMessage(fromUtf8("不能同时操作"));
+        return;
+    }
+    exportingMembers_ = true;
+    const GuiOperationStop stop(closingToken(), sessionEnd_.get_token());
+    if (!state_.groupMembersRead()) {
+        groupMemberReader_.start([this](std::stop_token readerStop) {
+            if (readGroupMembers(state_, view_, state_.webClient(readerStop))) state_.setGroupMembersRead(true);
+        });
+    }
+    while (!state_.groupMembersRead() && waitWithEvents(500, stop.token())) {
+    }
+    if (state_.groupMembersRead()) writeGroupMemberFile(state_, view_, state_.contacts().groupMembers());
+    exportingMembers_ = false;
 }
 
 void Program::editRemarkName(int row) {
@@ -184,6 +208,7 @@ void Program::setLoginCaption(const Text& caption) {
 void Program::shutdown() {
     closing_.request_stop();
     screening_.stop();
+    groupMemberReader_.stop();
     login_.stop();
     syncLoop_.stop();
     runningClock_.stop();

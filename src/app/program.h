@@ -47,6 +47,9 @@ public:
     ScreeningCommands& screening() { return screening_; }
     // Double-click on a friend row: asks for its new remark name and sets it.
     void editRemarkName(int row);
+    // The link "导出群成员信息": reads the group members once a session, then writes their file.
+    // Refused while a screening run or another export is going.
+    void exportGroupMembers();
     // Menu "删除僵尸备注": clears every zombie remark, then says how many; refused while one runs.
     void deleteZombieRemarks();
     // Stops every worker; nothing runs on afterwards.
@@ -57,7 +60,8 @@ private:
     void showRunningTime(std::stop_token stop);
 
     void setLoginCaption(const Text& caption);
-    void loadContactsAndShow(std::stop_token stop);
+    // The login reads the group chats' details too; a refresh does not.
+    void loadContactsAndShow(std::stop_token stop, bool withGroupDetails);
     void restartSyncLoop();
 
     ProgramState state_;
@@ -66,10 +70,12 @@ private:
     std::stop_source sessionEnd_;  // requested when the session is reset
     bool refreshing_ = false;
     bool deletingRemarks_ = false;
+    bool exportingMembers_ = false;
     Worker runningClock_;
     Worker syncLoop_;
     QrLogin login_;
     ScreeningCommands screening_;
+    Worker groupMemberReader_;
     Text loginCaption_;
 };
 

@@ -51,6 +51,7 @@ ContactRecord readContactRecord(const JsonNode& member) {
                        : key == "RemarkName"      ? &record.remarkName
                        : key == "PYInitial"       ? &record.pyInitial
                        : key == "RemarkPYInitial" ? &record.remarkPyInitial
+                       : key == "EncryChatRoomId" ? &record.encryChatRoomId
                                                   : nullptr;
         // The first member of a name counts, as with every lookup.
         if (target != nullptr && target->empty()) *target = field.raw();

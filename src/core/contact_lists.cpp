@@ -36,6 +36,26 @@ std::vector<ContactRecord> ContactLists::groups() const {
     return groups_;
 }
 
+std::vector<GroupStrangerEntry> ContactLists::strangers() const {
+    std::lock_guard lock(mutex_);
+    return strangers_;
+}
+
+void ContactLists::setStrangers(std::vector<GroupStrangerEntry> strangers) {
+    std::lock_guard lock(mutex_);
+    strangers_ = std::move(strangers);
+}
+
+std::vector<ContactRecord> ContactLists::groupMembers() const {
+    std::lock_guard lock(mutex_);
+    return groupMembers_;
+}
+
+void ContactLists::setGroupMembers(std::vector<ContactRecord> members) {
+    std::lock_guard lock(mutex_);
+    groupMembers_ = std::move(members);
+}
+
 std::size_t ContactLists::friendCount() const {
     std::lock_guard lock(mutex_);
     return friends_.size();
@@ -45,6 +65,7 @@ void ContactLists::replace(std::vector<ContactRecord> friends, std::vector<Conta
     std::lock_guard lock(mutex_);
     friends_ = std::move(friends);
     groups_ = std::move(groups);
+    strangers_.clear();
     indexFriends();
 }
 

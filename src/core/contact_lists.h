@@ -21,7 +21,14 @@ public:
         for (const auto& record : friends_) visit(record);
     }
     std::vector<ContactRecord> groups() const;
+    // The group chats' members who are not friends, read at login; a new contact list empties them.
+    std::vector<GroupStrangerEntry> strangers() const;
+    void setStrangers(std::vector<GroupStrangerEntry> strangers);
+    // Their details, read by the first group-member export of a session.
+    std::vector<ContactRecord> groupMembers() const;
+    void setGroupMembers(std::vector<ContactRecord> members);
     std::size_t friendCount() const;
+    // A new contact list; the strangers of the old one go with it.
     void replace(std::vector<ContactRecord> friends, std::vector<ContactRecord> groups);
     // Reorders the friends by the first letter of their initials.
     void sortFriends();
@@ -57,6 +64,8 @@ private:
     // Positions ordered by user name, then position: lookups without an allocation per friend.
     std::vector<std::uint32_t> byUserName_;
     std::vector<ContactRecord> groups_;
+    std::vector<GroupStrangerEntry> strangers_;
+    std::vector<ContactRecord> groupMembers_;
 };
 
 // The friend order: 26 passes, one per letter A to Z, each swapping the

@@ -2,6 +2,8 @@
 // of quotes and emoji markup, escapes left as they stand.
 #pragma once
 
+#include <cstddef>
+
 #include "http/text_ops.h"
 
 namespace velmo {
@@ -20,6 +22,15 @@ struct ContactRecord {
     Text remarkPyInitial;
     int zombieState = 0;  // 1: deleted or blocked the user
     Text encryChatRoomId;
+};
+
+// A member of one of the user's group chats who is not a friend, as the chat's
+// details name them; a person in several chats is listed once per chat.
+struct GroupStrangerEntry {
+    Text userName;
+    Text nickName;
+    std::size_t groupIndex = 0;  // position (from 1) of the chat among the group chats
+    Text encryChatRoomId;        // the chat's own
 };
 
 }  // namespace velmo

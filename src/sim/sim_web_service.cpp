@@ -718,7 +718,8 @@ SimResponse SimWebService::batchContacts(const SimRequest& request) {
         .skey = session->skey, .selfUin = session->uin, .withMembers = true, .people = &scenario_};
     SimJson list = SimJson::array();
     const JsonNode wanted = body["List"];
-    for (std::size_t i = 0; i < wanted.size(); ++i) {
+    // The service looks at no more than 50 items and still answers Ret 0.
+    for (std::size_t i = 0; i < std::min<std::size_t>(wanted.size(), 50); ++i) {
         const std::string userName = simJsonUnquote(wanted.at(i)["UserName"].rawUtf8());
         const std::string room = simJsonUnquote(wanted.at(i)["EncryChatRoomId"].rawUtf8());
         if (userName.starts_with("@@")) {

@@ -111,6 +111,7 @@ void wireCommands(MainWindow& window, Program& program, Dialogs& dialogs) {
     QObject::connect(c.标签_导出名单, &ClickableLabel::clicked, &window, [&state, &view] { exportZombies(state, view); });
     QObject::connect(c.标签_导出好友信息, &ClickableLabel::clicked, &window,
                      [&state, &view] { exportFriendDetails(state, view); });
+    QObject::connect(c.标签_导出群成员信息, &ClickableLabel::clicked, &window, [&program] { program.exportGroupMembers(); });
 }
 
 }  // namespace velmo

@@ -1,0 +1,33 @@
+// The people the user meets in group chats who are not friends, read through
+// webwxbatchgetcontact in batches of 50: the chats' members at login, their
+// details when the user first exports them.
+#pragma once
+
+#include <stop_token>
+#include <string>
+#include <vector>
+
+#include "core/contact_record.h"
+
+namespace velmo {
+
+class MainView;
+class ProgramState;
+class WebClient;
+struct SessionState;
+
+// At most this many items go into one request.
+inline constexpr std::size_t kBatchSize = 50;
+
+// The batch body for items the program built itself.
+std::string batchContactBody(const SessionState& session, const std::vector<std::string>& items);
+
+// Asks for every group chat's details, records its member count and keeps the
+// members of named chats of more than two who are neither the user nor a
+// friend, nor AttrStatus 0.
+void readGroupDetails(ProgramState& state, const WebClient& web);
+// Asks for every stranger's details and keeps them as the group members, in
+// reply order, showing the progress. False when stopped first.
+bool readGroupMembers(ProgramState& state, MainView& view, const WebClient& web);
+
+}  // namespace velmo
