@@ -28,10 +28,9 @@ bool waitInEventLoop(std::chrono::milliseconds duration, const std::stop_token& 
     QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
     timer.start(duration);
     {
-        // May fire on any thread, so the quit is posted to the loop's own thread.
-        std::stop_callback onStop(stop, [&loop] {
-            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-        });
+        // May fire on any thread, so the quit is posted to the loop's own thread,
+        // as an event Qt makes and frees itself.
+        std::stop_callback onStop(stop, [&loop] { QCoreApplication::postEvent(&loop, new QEvent(QEvent::Quit)); });
         if (!stop.stop_requested()) loop.exec();
     }
     return !stop.stop_requested();

@@ -11,6 +11,7 @@
 #include "http/text_files.h"
 #include "http/web_client.h"
 #include "sim/engine_test_routes.h"
+#include "support/prompt_bound.h"
 #include "support/sim_environment.h"
 
 namespace velmo {
@@ -177,7 +178,7 @@ TEST_F(RequestEngine, AStopAbandonsAPendingRequestAtOnce) {
     jar.replace("a = 1;");
     const HttpReply reply = HttpRequestEngine({.url = kBase + "/slow?ms=10000", .cookies = &jar}, stop.get_token());
     const std::chrono::steady_clock::time_point stopped{std::chrono::steady_clock::duration(stoppedAt.load())};
-    EXPECT_LT(std::chrono::steady_clock::now() - stopped, 100ms);
+    EXPECT_LT(std::chrono::steady_clock::now() - stopped, test::promptly(100ms));
     EXPECT_TRUE(reply.body.empty());
     EXPECT_EQ(jar.text(), "a = 1;");  // a stopped request changes nothing
 }

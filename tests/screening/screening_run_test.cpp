@@ -10,6 +10,7 @@
 #include "screening/remark_names.h"
 #include "screening/remark_operations.h"
 #include "screening/screening_context.h"
+#include "support/prompt_bound.h"
 #include "support/screening_fixture.h"
 
 namespace velmo {
@@ -123,7 +124,7 @@ TEST_F(ScreeningRoad, StopEndsTheRunWhereverItIs) {
         const Text cell = fixture_.resultOf(0);
         const auto stoppedAt = std::chrono::steady_clock::now();
         fixture_.program().screening().toggleRun();
-        EXPECT_LT(std::chrono::steady_clock::now() - stoppedAt, 500ms);
+        EXPECT_LT(std::chrono::steady_clock::now() - stoppedAt, test::promptly(500ms));
         EXPECT_FALSE(fixture_.program().screening().running());
         const auto sentAtStop = fixture_.sends().size();
         std::this_thread::sleep_for(300ms);

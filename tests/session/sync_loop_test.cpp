@@ -11,6 +11,7 @@
 #include "http/json_reader.h"
 #include "http/text_files.h"
 #include "support/core_fixture.h"
+#include "support/prompt_bound.h"
 
 namespace velmo {
 namespace {
@@ -147,7 +148,7 @@ TEST_F(SyncLoopRun, StopsAtOnceDuringAPendingCheck) {
     std::this_thread::sleep_for(50ms);
     const auto start = std::chrono::steady_clock::now();
     worker_.stop();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 100ms);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, test::promptly(100ms));
 }
 
 }  // namespace

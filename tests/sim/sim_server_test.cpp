@@ -12,6 +12,7 @@
 
 #include "http/text_ops.h"
 #include "raw_client.h"
+#include "support/prompt_bound.h"
 
 namespace velmo {
 namespace {
@@ -317,7 +318,7 @@ TEST(SimServerStop, EndsEveryPendingConnectionPromptlyAndLeavesNothingBehind) {
             const auto started = std::chrono::steady_clock::now();
             server.stop();
             const auto took = std::chrono::steady_clock::now() - started;
-            EXPECT_LT(took, 100ms) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+            EXPECT_LT(took, test::promptly(100ms)) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
             if (test.handlerReached && test.readBefore == 0) {
                 EXPECT_EQ(simtest::readToEnd(client.get()), "") << "nothing may be sent after the stop";
             }
