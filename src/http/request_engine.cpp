@@ -5,6 +5,7 @@
 #include <openssl/x509.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -215,6 +216,9 @@ HttpReply HttpRequestEngine(const HttpRequest& request, std::stop_token stop) {
     // A connection that stays silent for two minutes is dead; long polls answer well within that.
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 120L);
+    if (request.timeLimit > std::chrono::milliseconds::zero()) {
+        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeLimit.count()));
+    }
     curl_easy_setopt(curl, CURLOPT_PROXY, request.proxy.c_str());  // "" means direct
     // No bundle of curl's own: it would read it for every connection, into the shared store.
     curl_easy_setopt(curl, CURLOPT_CAINFO, static_cast<char*>(nullptr));

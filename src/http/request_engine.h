@@ -3,6 +3,7 @@
 // own cookie handling instead of the transport's.
 #pragma once
 
+#include <chrono>
 #include <stop_token>
 #include <string>
 
@@ -28,6 +29,9 @@ struct HttpRequest {
     bool noRedirect = false;
     Bytes bodyBytes;  // wins over bodyText when not empty
     std::string proxy;
+    // The whole exchange's limit, connecting included; zero leaves only the
+    // connection and silence limits, which a long poll needs.
+    std::chrono::milliseconds timeLimit{0};
 };
 
 struct HttpReply {
@@ -40,8 +44,9 @@ struct HttpReply {
 };
 
 // Blocks until the whole reply is in. A stop abandons the transfer at once and
-// gives an empty reply; so does a request that cannot be made. Certificates are
-// always checked (VELMO_CA_FILE adds trust); VELMO_CONNECT_TO redirects connections.
+// gives an empty reply, as does a passed time limit or a request that cannot be
+// made. Certificates are always checked (VELMO_CA_FILE adds trust);
+// VELMO_CONNECT_TO redirects connections.
 HttpReply HttpRequestEngine(const HttpRequest& request, std::stop_token stop = {});
 
 }  // namespace velmo

@@ -183,6 +183,22 @@ TEST_F(RequestEngine, AStopAbandonsAPendingRequestAtOnce) {
     EXPECT_EQ(jar.text(), "a = 1;");  // a stopped request changes nothing
 }
 
+TEST_F(RequestEngine, ATimeLimitEndsAnExchangeThatTakesLonger) {
+    struct Case {
+        const char* what;
+        std::chrono::milliseconds limit;
+        int replyAfterMs;
+        Bytes body;
+    };
+    for (const auto& c : {Case{"a silent host", 300ms, 30000, ""}, Case{"a reply in time", 5000ms, 100, "slow"}}) {
+        const auto start = std::chrono::steady_clock::now();
+        const HttpReply reply = HttpRequestEngine(
+            {.url = "http://engine.velmo.test/slow?ms=" + std::to_string(c.replyAfterMs), .timeLimit = c.limit});
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 10s) << c.what;
+        EXPECT_EQ(reply.body, c.body) << c.what;
+    }
+}
+
 TEST_F(RequestEngine, FailuresGiveAnEmptyReply) {
     struct Case {
         const char* what;
