@@ -14,6 +14,7 @@ public:
     void setStatusText(int, const Text&) override {}
     void showProgress(int, int, std::optional<int>) override {}
     void showMessage(const Text&) override {}
+    bool askOkCancel(const Text&) override { return false; }
     std::optional<Text> askText(const Text&) override { return std::nullopt; }
     void showUpdateLogModal() override {}
     void showQrWindow(const Bytes&) override {}

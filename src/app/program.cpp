@@ -1,7 +1,10 @@
 #include "app/program.h"
 
+#include <QCoreApplication>
+
 #include <string>
 
+#include "app/update_check.h"
 #include "contacts/contact_retrieval.h"
 #include "contacts/exports.h"
 #include "contacts/group_members.h"
@@ -87,6 +90,12 @@ Program::~Program() { shutdown(); }
 
 void Program::startUp() {
     view_.setWindowCaption(shellTexts().windowCaption);
+    if (checkForUpdate(state_.settings(), view_, closingToken())) {
+        // The updater takes over. Only this process ends: other copies may be screening other accounts.
+        shutdown();
+        QCoreApplication::exit(0);
+    }
+    if (closingToken().stop_requested()) return;  // ending, or the window closed while the check waited
     createLogFolders(state_.logDir());
     loadMassMessages(state_);
     state_.setTraceEnabled(readTextFile(kTraceSwitchFile) == state_.settings().tracePassPhrase);

@@ -29,7 +29,8 @@ public:
     // Requested when the program closes; long operations on the GUI thread observe it.
     std::stop_token closingToken() const { return closing_.get_token(); }
 
-    // Runs once the main window exists.
+    // Runs once the main window exists. When the user takes an offered update it
+    // stops the workers and ends the application's event loop with exit code 0 instead.
     void startUp();
     // Clears the session, the log folders and the profile panel.
     void resetSession();

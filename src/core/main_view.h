@@ -45,6 +45,8 @@ public:
     virtual void showProgress(int done, int total, std::optional<int> secondsLeft) = 0;
     // GUI thread only: a message box with an OK button; returns when it is closed.
     virtual void showMessage(const Text& text) = 0;
+    // GUI thread only: a message box with the buttons OK and Cancel; true when the user chose OK.
+    virtual bool askOkCancel(const Text& text) = 0;
     // GUI thread only: a modal input box with that title and an empty field; nothing when cancelled.
     virtual std::optional<Text> askText(const Text& title) = 0;
     // GUI thread only: opens the update-log window and returns when it is closed.

@@ -48,6 +48,14 @@ public:
         std::lock_guard lock(mutex_);
         messages_.push_back(text);
     }
+    bool askOkCancel(const Text& text) override {
+        std::lock_guard lock(mutex_);
+        questions_.push_back(text);
+        if (okCancelAnswers_.empty()) return false;
+        const bool ok = okCancelAnswers_.front();
+        okCancelAnswers_.pop_front();
+        return ok;
+    }
     std::optional<Text> askText(const Text& title) override {
         std::lock_guard lock(mutex_);
         questions_.push_back(title);
@@ -101,6 +109,11 @@ public:
         std::lock_guard lock(mutex_);
         answers_ = std::move(answers);
     }
+    // What the next OK/Cancel boxes answer (true: OK); Cancel once the script is used up.
+    void answerNextOkCancel(std::deque<bool> answers) {
+        std::lock_guard lock(mutex_);
+        okCancelAnswers_ = std::move(answers);
+    }
     int updateLogShown() const {
         std::lock_guard lock(mutex_);
         return updateLogShown_;
@@ -118,6 +131,7 @@ private:
     std::vector<Text> messages_;
     std::vector<Text> questions_;
     std::deque<std::optional<Text>> answers_;
+    std::deque<bool> okCancelAnswers_;
     Bytes qrPicture_;
     bool qrWindowOpen_ = false;
 };

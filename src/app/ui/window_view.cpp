@@ -98,6 +98,8 @@ void WindowView::showProgress(int done, int total, std::optional<int> secondsLef
 
 void WindowView::showMessage(const Text& text) { dialogs_.showMessage(&window_, qText(text)); }
 
+bool WindowView::askOkCancel(const Text& text) { return dialogs_.askOkCancel(&window_, qText(text)); }
+
 std::optional<Text> WindowView::askText(const Text& title) {
     const std::optional<QString> entered = dialogs_.inputText(&window_, qText(title), QString(), QString());
     if (!entered) return std::nullopt;

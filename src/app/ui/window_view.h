@@ -32,6 +32,7 @@ public:
     void setStatusText(int part, const Text& text) override;
     void showProgress(int done, int total, std::optional<int> secondsLeft) override;
     void showMessage(const Text& text) override;
+    bool askOkCancel(const Text& text) override;
     std::optional<Text> askText(const Text& title) override;
     void showUpdateLogModal() override;
     void showQrWindow(const Bytes& picture) override;

@@ -1,0 +1,60 @@
+#include "app/update_check.h"
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <string_view>
+
+#include "core/main_view.h"
+#include "core/program_state.h"
+#include "core/run_settings.h"
+#include "core/wait.h"
+#include "http/code_pages.h"
+#include "http/request_engine.h"
+
+namespace velmo {
+namespace {
+
+constexpr const char* kInfoPath = "/dirizi-va-vuvezi.txt";
+// Start-up waits for the check, and the file is a few bytes: a host slower
+// than this is as good as unreachable.
+constexpr std::chrono::milliseconds kInfoTimeLimit{3000};
+constexpr int kAttempts = 3;
+constexpr int kAttemptPauseMs = 200;
+constexpr int kLowestVersion = 1000;  // anything less is no answer
+constexpr int kUpdaterHeadStartMs = 200;  // the window keeps working meanwhile
+constexpr const char* kUpdater = "update";
+constexpr const char* kUpdaterArgument = "vvzw1";
+
+}  // namespace
+
+std::string updateInfoUrl(const std::string& host) { return "http://" + host + kInfoPath; }
+
+Text fetchUpdateInfo(const std::string& url, std::stop_token stop) {
+    return textFromBytes(HttpRequestEngine({.url = url, .timeLimit = kInfoTimeLimit}, std::move(stop)).body);
+}
+
+int fetchLatestVersion(const std::string& url, std::stop_token stop) {
+    int latest = 0;
+    for (int attempt = 0; attempt < kAttempts && latest < kLowestVersion; ++attempt) {
+        const Text info = fetchUpdateInfo(url, stop);
+        latest = leadingNumber(std::string_view(info).substr(0, info.find("\r\n")));
+        if (latest < kLowestVersion && !waitWithEvents(kAttemptPauseMs, stop)) break;
+    }
+    return latest;
+}
+
+bool checkForUpdate(const RunSettings& settings, MainView& view, std::stop_token stop) {
+    if (settings.updateHost.empty()) return false;
+    if (fetchLatestVersion(updateInfoUrl(settings.updateHost), stop) <= ProgramState::kProgramVersion) return false;
+    if (!view.askOkCancel(fromUtf8("有新版本,是否更新?"))) return false;
+    // Whether the updater could start is not examined: the program ends either way.
+    QProcess::startDetached(QString::fromStdString((settings.runDir / kUpdater).string()),
+                            QStringList{QString::fromLatin1(kUpdaterArgument)});
+    waitWithEvents(kUpdaterHeadStartMs, stop);
+    return true;
+}
+
+}  // namespace velmo

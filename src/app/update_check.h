@@ -1,0 +1,30 @@
+// The update check at start-up: asks the maker's update server for the latest
+// version number and, when it is newer, offers the update. On consent the
+// updater next to the program takes over; the caller then ends this process.
+#pragma once
+
+#include <stop_token>
+#include <string>
+
+#include "http/text_ops.h"
+
+namespace velmo {
+
+class MainView;
+struct RunSettings;
+
+// "http://" + host + "/dirizi-va-vuvezi.txt".
+std::string updateInfoUrl(const std::string& host);
+
+// One plain GET of the update information file: its bytes as they are, up to the first zero byte; "" on failure.
+Text fetchUpdateInfo(const std::string& url, std::stop_token stop = {});
+
+// The number on the file's first line once it reads 1000 or more; after three
+// attempts that read less, what the last one read (0 when nothing).
+int fetchLatestVersion(const std::string& url, std::stop_token stop = {});
+
+// GUI thread. Nothing without an update host. True when the user took the
+// update and the updater has been started: the program must end now.
+bool checkForUpdate(const RunSettings& settings, MainView& view, std::stop_token stop = {});
+
+}  // namespace velmo
