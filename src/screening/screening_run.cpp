@@ -30,10 +30,7 @@ bool serveFriend(const ScreeningContext& context, const SendJob& job, int interv
 // after the failure countdown, until none is refused.
 bool resendRateLimited(const ScreeningContext& context, const std::vector<SendJob>& served, int interval) {
     for (auto refused = context.state.takeRateLimited(); !refused.empty(); refused = context.state.takeRateLimited()) {
-        context.state.setScreeningPaused(true);
-        const bool waited = failureCountdown(context);
-        context.state.setScreeningPaused(false);
-        if (!waited) return false;
+        if (!failureCountdownHoldingTheRun(context)) return false;
         for (const SendJob& job : served) {
             if (std::find(refused.begin(), refused.end(), job.userName) == refused.end()) continue;
             if (!serveFriend(context, job, interval)) return false;

@@ -96,4 +96,11 @@ bool failureCountdown(const ScreeningContext& context) {
     return !context.stopped();
 }
 
+bool failureCountdownHoldingTheRun(const ScreeningContext& context) {
+    context.state.setScreeningPaused(true);
+    const bool waited = failureCountdown(context);
+    context.state.setScreeningPaused(false);
+    return waited;
+}
+
 }  // namespace velmo

@@ -32,5 +32,8 @@ int sendTextMessage(const ScreeningContext& context, const std::string& url, con
 bool sendToFriend(const ScreeningContext& context);
 // Waits the seconds of 编辑框_失败暂停, counting down in the status bar. False when stopped first.
 bool failureCountdown(const ScreeningContext& context);
+// The same with the screening run held before its next friend meanwhile; the
+// hold is let go at the end, even if the user paused the run in between.
+bool failureCountdownHoldingTheRun(const ScreeningContext& context);
 
 }  // namespace velmo

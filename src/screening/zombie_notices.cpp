@@ -32,12 +32,8 @@ void handleZombieNotice(const ScreeningContext& context, const Text& from) {
     const Text remark = zombieRemarkName(context.state.takeRemarkNumber());
     if (context.state.screeningOptions().remarkWhileSending && setRemarkName(context, from, remark) != 0) {
         if (context.stopped()) return;
-        // The run holds before its next friend while this thread waits; the
-        // end-of-run remarking gives this friend its remark after all.
-        context.state.setScreeningPaused(true);
-        const bool waited = failureCountdown(context);
-        context.state.setScreeningPaused(false);
-        if (!waited) return;
+        // The end-of-run remarking gives this friend its remark after all.
+        if (!failureCountdownHoldingTheRun(context)) return;
     }
     addZombieListRow(context, from, remark);
 }
