@@ -165,6 +165,21 @@ std::string utf8ToGb18030(std::string_view utf8, std::string_view replacement) {
     return out;
 }
 
+std::string replaceInvalidUtf8(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    while (!utf8.empty()) {
+        const std::size_t ascii = asciiRun(utf8);
+        out.append(utf8.substr(0, ascii));
+        utf8.remove_prefix(ascii);
+        if (utf8.empty()) break;
+        const std::size_t length = decodeUtf8(utf8).second;
+        out.append(length == 0 ? std::string_view("\xEF\xBF\xBD") : utf8.substr(0, length));
+        utf8.remove_prefix(length == 0 ? 1 : length);
+    }
+    return out;
+}
+
 std::string gb18030ToUtf8(std::string_view gb, std::string_view replacement) {
     const Tables& t = tables();
     const auto b = [&gb](std::size_t i) { return static_cast<std::uint8_t>(gb[i]); };

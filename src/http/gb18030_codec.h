@@ -14,4 +14,7 @@ namespace velmo {
 std::string utf8ToGb18030(std::string_view utf8, std::string_view replacement = {});
 std::string gb18030ToUtf8(std::string_view gb, std::string_view replacement = {});
 
+// `utf8` with each byte that begins no valid character replaced by U+FFFD.
+std::string replaceInvalidUtf8(std::string_view utf8);
+
 }  // namespace velmo

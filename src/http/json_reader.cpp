@@ -3,6 +3,7 @@
 #include <simdjson.h>
 
 #include "http/code_pages.h"
+#include "http/gb18030_codec.h"
 
 namespace velmo {
 
@@ -27,6 +28,15 @@ bool isAscii(std::string_view text) {
         if (static_cast<unsigned char>(c) >= 0x80) return false;
     }
     return true;
+}
+
+// The on-demand front end checks only what it visits: literals, numbers, what
+// follows the root and the nesting depth go unchecked. The DOM parser checks the
+// whole reply first, so the table is only built from complete, valid JSON no
+// deeper than simdjson's limit (which also bounds the builder's recursion).
+bool isStrictJson(const simdjson::padded_string& json) {
+    simdjson::dom::parser validator;
+    return validator.parse(json).error() == simdjson::SUCCESS;
 }
 
 }  // namespace
@@ -94,12 +104,18 @@ JsonReader JsonReader::fromText(std::string_view text) {
 
 JsonReader JsonReader::fromUtf8(std::string_view utf8) {
     JsonReader reader;
-    reader.parse(utf8);
+    // One stray byte would make the whole reply unreadable; it stands for U+FFFD instead.
+    if (simdjson::validate_utf8(utf8.data(), utf8.size())) {
+        reader.parse(utf8);
+    } else {
+        reader.parse(replaceInvalidUtf8(utf8));
+    }
     return reader;
 }
 
 void JsonReader::parse(std::string_view utf8) {
     parsed_->json = simdjson::padded_string(utf8);
+    if (!isStrictJson(parsed_->json)) return;
     ondemand::value root;
     if (parsed_->parser.iterate(parsed_->json).get(parsed_->document) != simdjson::SUCCESS ||
         parsed_->document.get_value().get(root) != simdjson::SUCCESS) {

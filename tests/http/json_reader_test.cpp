@@ -50,5 +50,39 @@ TEST(JsonReader, BadRepliesGiveEmptyValues) {
     }
 }
 
+TEST(JsonReader, OnlyCompleteValidJsonIsRead) {
+    struct Case {
+        std::string reply;
+        bool valid;
+    };
+    const auto nested = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+    for (const auto& c : {
+             Case{"[1,n,n]", false},
+             Case{"{\"a\":1} garbage", false},
+             Case{"{\"a\":1}{\"a\":2}", false},
+             Case{"{\"a\":tru}", false},
+             Case{"{\"a\":01}", false},
+             Case{"{\"a\":\"\\x\"}", false},
+             Case{nested(1024), true},
+             Case{nested(1025), false},
+             Case{nested(30000), false},
+             Case{"{\"User\":{\"NickName\":\"x\"},\"x\":" + std::string(200000, '['), false},
+             Case{"{\"a\":1}\r\n", true},
+         }) {
+        const auto reader = JsonReader::fromUtf8(c.reply);
+        EXPECT_EQ(reader.valid(), c.valid) << c.reply.substr(0, 40);
+        if (!c.valid) {
+            EXPECT_EQ(reader["a"].raw(), "") << c.reply.substr(0, 40);
+        }
+    }
+}
+
+TEST(JsonReader, AnInvalidByteStandsForOneCharacter) {
+    const auto reader = JsonReader::fromUtf8("{\"NickName\":\"bad\xFFname\",\"Sex\":1}");
+    ASSERT_TRUE(reader.valid());
+    EXPECT_EQ(reader["NickName"].raw(), fromUtf8("\"bad\xEF\xBF\xBDname\""));
+    EXPECT_EQ(reader["Sex"].raw(), "1");
+}
+
 }  // namespace
 }  // namespace velmo
