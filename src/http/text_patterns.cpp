@@ -41,4 +41,10 @@ std::vector<std::string> TextPattern::allMatches(std::string_view text) const {
     return matches;
 }
 
+void TextPattern::replaceMatches(std::string& text, std::string_view replacement) const {
+    std::string rewrite;  // RE2 reads "\\" as its escape
+    for (const char c : replacement) rewrite += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    RE2::GlobalReplace(&text, *regex_, rewrite);
+}
+
 }  // namespace velmo

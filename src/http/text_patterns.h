@@ -25,6 +25,8 @@ public:
     std::string firstMatch(std::string_view text) const;
     // Every non-overlapping match, left to right.
     std::vector<std::string> allMatches(std::string_view text) const;
+    // Replaces every non-overlapping match, left to right, in one pass; `replacement` is taken literally.
+    void replaceMatches(std::string& text, std::string_view replacement) const;
 
 private:
     std::unique_ptr<re2::RE2> regex_;

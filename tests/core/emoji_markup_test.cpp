@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
+#include "support/prompt_bound.h"
+
 namespace velmo {
 namespace {
 
@@ -22,6 +26,19 @@ TEST(ReplaceEmojiMarkup, TurnsEachEmojiElementIntoAStar) {
         EXPECT_EQ(replaceEmojiMarkup(text), c.expected) << c.text;
         EXPECT_EQ(text, c.expected) << c.text;
     }
+}
+
+TEST(ReplaceEmojiMarkup, ANameFullOfEmojiTakesOnePass) {
+    const std::string element = R"(<span class=\"emoji emoji1f604\"></span>)";
+    std::string text;
+    for (int i = 0; i < 32000; ++i) text += element + "a";
+    const auto started = std::chrono::steady_clock::now();
+    replaceEmojiMarkup(text);
+    // A replacement per element over the whole name took seconds; one pass takes milliseconds.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, test::promptly(std::chrono::milliseconds(1000)));
+    std::string expected;
+    for (int i = 0; i < 32000; ++i) expected += "*a";
+    EXPECT_EQ(text, expected);
 }
 
 }  // namespace
