@@ -1,6 +1,7 @@
 #include "contacts/contact_retrieval.h"
 
 #include <string>
+#include <unordered_set>
 
 #include "core/emoji_markup.h"
 #include "core/program_state.h"
@@ -82,6 +83,7 @@ bool loadContacts(ProgramState& state, const WebClient& web) {
     std::vector<ContactRecord> friends;
     std::vector<ContactRecord> groups;
     Text seq = "0";
+    std::unordered_set<Text> seenSeqs;
     for (int pageNumber = 1;; ++pageNumber) {
         std::string url = contactUrl(session, seq);
         if (!waitWithEvents(1000, stop)) return false;
@@ -95,7 +97,8 @@ bool loadContacts(ProgramState& state, const WebClient& web) {
         ContactPage page = readContactPage(reply.utf8);
         std::move(page.friends.begin(), page.friends.end(), std::back_inserter(friends));
         std::move(page.groups.begin(), page.groups.end(), std::back_inserter(groups));
-        if (page.seq.size() < 2) break;  // also ends a reply without Seq
+        // Also ends a reply without Seq, and a service that names a page it gave already.
+        if (page.seq.size() < 2 || !seenSeqs.insert(page.seq).second) break;
         seq = page.seq;
     }
     state.contacts().replace(std::move(friends), std::move(groups));

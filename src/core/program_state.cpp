@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/wait.h"
 #include "http/text_files.h"
 
 namespace velmo {
@@ -27,7 +28,10 @@ void maskCredentialElements(std::string& text) {
 
 }  // namespace
 
-ProgramState::ProgramState(RunSettings settings) : settings_(std::move(settings)) {}
+ProgramState::ProgramState(RunSettings settings) : settings_(std::move(settings)) {
+    // Part of the login road runs on the GUI thread; a slow reply must not freeze the window.
+    keepEventsFlowingDuringRequests();
+}
 
 std::filesystem::path ProgramState::runPath(std::string_view name) const { return settings_.runDir / name; }
 

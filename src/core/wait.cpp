@@ -11,6 +11,8 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "http/request_engine.h"
+
 namespace velmo {
 namespace {
 
@@ -52,6 +54,14 @@ double timeScale() { return scaleFactor; }
 bool waitWithEvents(int milliseconds, std::stop_token stop) {
     const auto duration = std::chrono::milliseconds(static_cast<long long>(std::max(0, milliseconds) * timeScale()));
     return onGuiThread() ? waitInEventLoop(duration, stop) : sleepStoppably(duration, stop);
+}
+
+void keepEventsFlowingDuringRequests() {
+    setRequestWaitPump([] {
+        if (!onGuiThread()) return false;
+        QCoreApplication::processEvents();
+        return true;
+    });
 }
 
 }  // namespace velmo

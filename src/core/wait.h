@@ -14,4 +14,8 @@ double timeScale();
 // Returns true when the (scaled) time has passed, false when stopped first.
 bool waitWithEvents(int milliseconds, std::stop_token stop = {});
 
+// From then on a request made on the GUI thread keeps its events flowing while
+// it waits, as a wait there does; requests on workers wait plainly.
+void keepEventsFlowingDuringRequests();
+
 }  // namespace velmo

@@ -5,6 +5,7 @@
 #include <openssl/x509.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -145,29 +146,57 @@ CURLcode shareTrustStore(CURL*, void* sslContext, void* caFile) {
     return CURLE_OK;
 }
 
+using Clock = std::chrono::steady_clock;
+
 struct Transfer {
+    CURL* easy;
+    std::size_t maxBytes;
+    Clock::time_point lastReceived = Clock::now();
     Bytes body;
     std::string headers;
 };
 
-std::size_t onBody(char* data, std::size_t size, std::size_t count, void* transfer) {
-    static_cast<Transfer*>(transfer)->body.append(data, size * count);
-    return size * count;
+std::size_t onBody(char* data, std::size_t size, std::size_t count, void* userData) {
+    auto& transfer = *static_cast<Transfer*>(userData);
+    const std::size_t length = size * count;
+    if (transfer.body.empty()) {
+        // Room for the announced length at once: growing by doubling would hold up to twice the reply.
+        curl_off_t announced = -1;
+        curl_easy_getinfo(transfer.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+        if (announced > static_cast<curl_off_t>(transfer.maxBytes)) return 0;
+        if (announced > 0) transfer.body.reserve(static_cast<std::size_t>(announced));
+    }
+    if (transfer.body.size() + length > transfer.maxBytes) return 0;  // ends the transfer as failed
+    transfer.body.append(data, length);
+    transfer.lastReceived = Clock::now();
+    return length;
 }
 
 // Keeps only the last reply's block: each status line starts it afresh.
-std::size_t onHeaderLine(char* data, std::size_t size, std::size_t count, void* transfer) {
-    auto& headers = static_cast<Transfer*>(transfer)->headers;
+std::size_t onHeaderLine(char* data, std::size_t size, std::size_t count, void* userData) {
+    auto& transfer = *static_cast<Transfer*>(userData);
     const std::string_view line(data, size * count);
-    if (line.starts_with("HTTP/")) headers.clear();
-    if (line != "\r\n" && line != "\n") headers.append(line);
+    if (line.starts_with("HTTP/")) transfer.headers.clear();
+    if (line != "\r\n" && line != "\n") transfer.headers.append(line);
+    transfer.lastReceived = Clock::now();
     return size * count;
 }
 
-// Runs the transfer on its own multi handle so that a stop can wake the wait at once.
-bool perform(CURL* easy, const std::stop_token& stop) {
+std::mutex limitsMutex;
+RequestLimits currentLimits;
+std::atomic<RequestWaitPump> currentPump{nullptr};
+
+// Every wait of a pumping thread is this short, so its events are never held up for longer.
+constexpr auto kPumpInterval = std::chrono::milliseconds(10);
+constexpr auto kPlainWaitInterval = std::chrono::milliseconds(1000);
+
+// Runs the transfer on its own multi handle so that a stop can wake the wait
+// at once, and so that the limits can be kept to the millisecond.
+bool perform(Transfer& transfer, const std::stop_token& stop, Clock::time_point deadline, Clock::duration silence) {
     CURLM* multi = curl_multi_init();
-    curl_multi_add_handle(multi, easy);
+    curl_multi_add_handle(multi, transfer.easy);
+    const RequestWaitPump pump = currentPump.load();
+    const bool pumping = pump != nullptr && pump();
     bool completed = false;
     {
         std::stop_callback wake(stop, [multi] { curl_multi_wakeup(multi); });
@@ -180,15 +209,33 @@ bool perform(CURL* easy, const std::stop_token& stop) {
                 completed = message != nullptr && message->msg == CURLMSG_DONE && message->data.result == CURLE_OK;
                 break;
             }
-            curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+            const auto now = Clock::now();
+            const auto limit = std::min(deadline, transfer.lastReceived + silence);
+            if (now >= limit) break;
+            const auto untilLimit = std::chrono::ceil<std::chrono::milliseconds>(limit - now);
+            const auto wait = std::min(untilLimit, pumping ? kPumpInterval : kPlainWaitInterval);
+            curl_multi_poll(multi, nullptr, 0, static_cast<int>(wait.count()), nullptr);
+            if (pumping) pump();
         }
     }
-    curl_multi_remove_handle(multi, easy);
+    curl_multi_remove_handle(multi, transfer.easy);
     curl_multi_cleanup(multi);
     return completed;
 }
 
 }  // namespace
+
+void setRequestLimits(const RequestLimits& limits) {
+    std::lock_guard lock(limitsMutex);
+    currentLimits = limits;
+}
+
+RequestLimits requestLimits() {
+    std::lock_guard lock(limitsMutex);
+    return currentLimits;
+}
+
+void setRequestWaitPump(RequestWaitPump pump) { currentPump = pump; }
 
 HttpMethod httpMethodFromNumber(int method) {
     return method == 1 ? HttpMethod::post : method == 2 ? HttpMethod::head : HttpMethod::get;
@@ -207,18 +254,12 @@ HttpReply HttpRequestEngine(const HttpRequest& request, std::stop_token stop) {
     curl_easy_setopt(curl, CURLOPT_URL, target.c_str());
     curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    // The page's URL, secrets included, goes along as Referer: never in clear.
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, request.noRedirect ? 0L : 1L);
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
-    // A connection that stays silent for two minutes is dead; long polls answer well within that.
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 120L);
-    if (request.timeLimit > std::chrono::milliseconds::zero()) {
-        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeLimit.count()));
-    }
     curl_easy_setopt(curl, CURLOPT_PROXY, request.proxy.c_str());  // "" means direct
     // No bundle of curl's own: it would read it for every connection, into the shared store.
     curl_easy_setopt(curl, CURLOPT_CAINFO, static_cast<char*>(nullptr));
@@ -256,13 +297,16 @@ HttpReply HttpRequestEngine(const HttpRequest& request, std::stop_token stop) {
             break;
     }
 
-    Transfer transfer;
+    const RequestLimits limits = requestLimits();
+    Transfer transfer{.easy = curl, .maxBytes = limits.maxReplyBytes};
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &onBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &onHeaderLine);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
 
-    const bool completed = perform(curl, stop);
+    const auto total = request.timeLimit > std::chrono::milliseconds::zero() ? request.timeLimit : limits.total;
+    const auto silence = request.longPoll ? limits.longPollSilence : limits.silence;
+    const bool completed = perform(transfer, stop, Clock::now() + total, silence);
     if (stop.stop_requested()) return {};
 
     HttpReply reply;

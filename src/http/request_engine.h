@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <stop_token>
 #include <string>
 
@@ -29,10 +30,31 @@ struct HttpRequest {
     bool noRedirect = false;
     Bytes bodyBytes;  // wins over bodyText when not empty
     std::string proxy;
-    // The whole exchange's limit, connecting included; zero leaves only the
-    // connection and silence limits, which a long poll needs.
+    // The whole exchange's limit, connecting included; zero: the limits' total.
     std::chrono::milliseconds timeLimit{0};
+    // The service holds a long poll open until it has news, so a long silence is no fault.
+    bool longPoll = false;
 };
+
+// What any one request may take. A request that passes one ends as failed.
+struct RequestLimits {
+    std::chrono::milliseconds total{60000};
+    // No byte received for this long: the peer is gone.
+    std::chrono::milliseconds silence{15000};
+    std::chrono::milliseconds longPollSilence{45000};
+    // Far above any real reply (5,000 friends are a few MB).
+    std::size_t maxReplyBytes = std::size_t{64} << 20;
+};
+void setRequestLimits(const RequestLimits& limits);
+RequestLimits requestLimits();
+
+// A request waits in curl for its sockets, which would leave the rest of its
+// thread's work undone: the GUI thread's events above all. The pump, when set,
+// is called as each request starts and then every few milliseconds while it
+// waits; it does the calling thread's other work and returns false when the
+// thread has none, and the request then waits plainly.
+using RequestWaitPump = bool (*)();
+void setRequestWaitPump(RequestWaitPump pump);
 
 struct HttpReply {
     Bytes body;
@@ -44,9 +66,10 @@ struct HttpReply {
 };
 
 // Blocks until the whole reply is in. A stop abandons the transfer at once and
-// gives an empty reply, as does a passed time limit or a request that cannot be
-// made. Certificates are always checked (VELMO_CA_FILE adds trust);
-// VELMO_CONNECT_TO redirects connections.
+// gives an empty reply, as does a passed limit or a request that cannot be
+// made. Certificates are always checked (VELMO_CA_FILE adds trust), and a
+// redirect from HTTPS never leads to plain HTTP; VELMO_CONNECT_TO redirects
+// connections.
 HttpReply HttpRequestEngine(const HttpRequest& request, std::stop_token stop = {});
 
 }  // namespace velmo

@@ -25,7 +25,9 @@ public:
 
     // GET with the jar; the UTF-8 reply as GB18030 text.
     Text httpGetText(const std::string& url) const { return httpGetReply(url).text; }
-    TextReply httpGetReply(const std::string& url) const;
+    TextReply httpGetReply(const std::string& url) const { return get(url, false); }
+    // GET of a long poll, which the service holds open until it has news.
+    Text httpLongPollText(const std::string& url) const { return get(url, true).text; }
     // POST of `body` exactly as given, with the jar; the UTF-8 reply as GB18030 text.
     Text httpPostText(const std::string& url, const std::string& body) const { return httpPostReply(url, body).text; }
     TextReply httpPostReply(const std::string& url, const std::string& body) const;
@@ -34,6 +36,8 @@ public:
     const std::stop_token& stopToken() const { return stop_; }
 
 private:
+    TextReply get(const std::string& url, bool longPoll) const;
+
     CookieJar& jar_;
     std::filesystem::path cookieFile_;
     std::stop_token stop_;

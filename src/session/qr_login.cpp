@@ -91,6 +91,8 @@ LoginResult QrLogin::runLoginSequence(std::stop_token outerStop) {
             return LoginResult::stopped;
         }
     }
+    // The outcome is known; a window closed before the poller started would leave it polling on.
+    poller_.stop();
     const SessionState polled = state_.session();
     if (polled.pollOutcome == fromUtf8(kPollTimedOut) || polled.pollOutcome == fromUtf8(kQrWindowGone) ||
         !polled.scanConfirmed || polled.baseUrl.empty()) {
@@ -162,7 +164,7 @@ void QrLogin::pollLogin(std::stop_token stop) {
     for (int attempt = 1;;) {
         const std::string url = "https://" + state_.settings().loginHost + "/cgi-bin/mmwebwx-bin/login?uuid=" + uuid +
                                 "&tip=" + tip + "&_=" + timestampText();
-        reply = web.httpGetText(url);
+        reply = web.httpLongPollText(url);
         if (stop.stop_requested()) return;
         if (reply.find("201") != Text::npos) tip = "0";
         const bool redirected = reply.find("redirect_uri") != Text::npos;
@@ -200,7 +202,7 @@ int QrLogin::openLoginSession(const std::string& url, std::stop_token stop) {
         const HttpReply reply = HttpRequestEngine({.url = url, .noRedirect = true}, stop);
         if (stop.stop_requested()) return -1;
         cookies = reply.receivedCookies;
-        page = textFromBytes(convertEncoding(textFromBytes(reply.body), "UTF-8", "GB18030"));
+        page = utf8ToGbk(textFromBytes(reply.body));
     }
     // The redirect page's cookies replace the jar: they are the session's.
     state_.cookieJar().replace(cookies);

@@ -68,7 +68,7 @@ void SyncLoop::run(std::stop_token stop) {
                                 std::to_string(session.syncCounter) + "&skey=" + encodedSkey + "&sid=" + encodedSid +
                                 "&uin=" + session.uin + "&deviceid=" + newDeviceId() +
                                 "&synckey=" + session.syncKeyQuery + "&_=" + timestampText();
-        const Text reply = web.httpGetText(url);
+        const Text reply = web.httpLongPollText(url);
         if (stop.stop_requested()) return;
 
         const auto numbers = quotedNumber.allMatches(reply);

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <thread>
 
+#include "http/code_pages.h"
 #include "http/text_files.h"
 #include "support/core_fixture.h"
 
@@ -86,6 +87,24 @@ TEST_F(LoadContacts, EndsWhenAPageHasNoSeq) {
            std::string(100, 'x') + "\"}"});
     ASSERT_TRUE(loadContacts(fixture_.state(), fixture_.state().webClient()));
     EXPECT_EQ(requests().size(), 1u);
+}
+
+TEST_F(LoadContacts, ARepeatedSeqEndsThePaging) {
+    serve({page({friendJson("@a", "A")}, "777"), page({friendJson("@b", "B")}, "888"), page({friendJson("@a", "A")}, "777")});
+    ASSERT_TRUE(loadContacts(fixture_.state(), fixture_.state().webClient()));
+    EXPECT_EQ(requests().size(), 3u);
+    EXPECT_EQ(fixture_.state().contacts().friends().size(), 3u);
+}
+
+TEST_F(LoadContacts, AnInvalidByteCostsOneCharacterNotTheList) {
+    std::vector<std::string> members;
+    for (int i = 0; i < 50; ++i) members.push_back(friendJson("@f" + std::to_string(i), "F"));
+    members[7] = friendJson("@bad\xFFname", "B");
+    serve({page(members, "0")});
+    ASSERT_TRUE(loadContacts(fixture_.state(), fixture_.state().webClient()));
+    const auto friends = fixture_.state().contacts().friends();
+    ASSERT_EQ(friends.size(), 50u);
+    EXPECT_EQ(friends[7].nickName, fromUtf8("@bad\xEF\xBF\xBDname"));
 }
 
 TEST_F(LoadContacts, AStopEndsTheRetriesAndKeepsTheOldLists) {

@@ -183,6 +183,76 @@ TEST_F(RequestEngine, AStopAbandonsAPendingRequestAtOnce) {
     EXPECT_EQ(jar.text(), "a = 1;");  // a stopped request changes nothing
 }
 
+TEST_F(RequestEngine, ARedirectFromHttpsNeverLeadsToPlainHttp) {
+    struct Case {
+        std::string from;
+        std::string to;
+        Bytes body;
+        bool plainRequestSeen;
+    };
+    const std::string plain = "http://engine.velmo.test";
+    for (const auto& c : {Case{kBase, plain + "/echo", "", false}, Case{kBase, kBase + "/echo", "GET\n", false},
+                          Case{plain, kBase + "/echo", "GET\n", true}, Case{plain, plain + "/echo", "GET\n", true}}) {
+        sim_.server().clearRequests();
+        const HttpReply reply =
+            HttpRequestEngine({.url = c.from + "/redirect?sid=s1&skey=k1&to=" + c.to});
+        EXPECT_EQ(reply.body, c.body) << c.from << " -> " << c.to;
+        bool plainSeen = false;
+        for (const auto& request : sim_.server().requests()) plainSeen = plainSeen || !request.tls;
+        EXPECT_EQ(plainSeen, c.plainRequestSeen) << c.from << " -> " << c.to;
+    }
+}
+
+// Limits made short for a test, and the usual ones again afterwards.
+class ShortRequestLimits {
+public:
+    explicit ShortRequestLimits(const RequestLimits& limits) : saved_(requestLimits()) { setRequestLimits(limits); }
+    ~ShortRequestLimits() { setRequestLimits(saved_); }
+
+private:
+    RequestLimits saved_;
+};
+
+TEST_F(RequestEngine, EveryRequestEndsWithinItsLimits) {
+    struct Case {
+        const char* what;
+        std::string path;
+        bool longPoll;
+        std::size_t bodySize;
+    };
+    const ShortRequestLimits limits(
+        {.total = 3000ms, .silence = 300ms, .longPollSilence = 2000ms, .maxReplyBytes = std::size_t{2} << 20});
+    for (const auto& c : {
+             Case{"silence", "/slow?ms=20000", false, 0},
+             Case{"a long poll's silence", "/slow?ms=20000", true, 0},
+             Case{"a long poll answering in time", "/slow?ms=1000", true, 4},
+             Case{"a reply over the size cap", "/big-body?mb=3", false, 0},
+             Case{"a reply under it", "/big-body?mb=1", false, std::size_t{1} << 20},
+         }) {
+        const auto start = std::chrono::steady_clock::now();
+        const HttpReply reply = HttpRequestEngine({.url = kBase + c.path, .longPoll = c.longPoll});
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 10s) << c.what;
+        EXPECT_EQ(reply.body.size(), c.bodySize) << c.what;
+    }
+}
+
+TEST_F(RequestEngine, AWaitingRequestKeepsPumpingTheThreadsOtherWork) {
+    static std::atomic<int> pumped{0};
+    static std::atomic<bool> hasWork{true};
+    setRequestWaitPump([] {
+        ++pumped;
+        return hasWork.load();
+    });
+    EXPECT_EQ(HttpRequestEngine({.url = kBase + "/slow?ms=500"}).body, "slow");
+    EXPECT_GT(pumped.load(), 10);  // every few milliseconds, not once a second
+
+    hasWork = false;
+    pumped = 0;
+    EXPECT_EQ(HttpRequestEngine({.url = kBase + "/slow?ms=300"}).body, "slow");
+    EXPECT_EQ(pumped.load(), 1);  // asked once, then the request waits plainly
+    setRequestWaitPump(nullptr);
+}
+
 TEST_F(RequestEngine, ATimeLimitEndsAnExchangeThatTakesLonger) {
     struct Case {
         const char* what;
@@ -284,9 +354,9 @@ protected:
 TEST_F(WebClientTexts, GetConvertsCutsAndSavesTheMaskedJarForLongReplies) {
     jar_.replace("wxsid=secret1;");
     EXPECT_EQ(client().httpGetText(kBase + "/zero-byte"), "abc");
-    // Bad bytes dropped, ten bytes left: returned, but too short to save the jar.
-    EXPECT_EQ(client().httpGetText(kBase + "/bad-utf8"), "ab cd " + fromUtf8("中文"));
-    EXPECT_FALSE(std::filesystem::exists(cookieFile()));
+    EXPECT_FALSE(std::filesystem::exists(cookieFile()));  // too short a reply to save the jar
+    // Each byte that begins no character stands for one replacement character.
+    EXPECT_EQ(client().httpGetText(kBase + "/bad-utf8"), "ab" + fromUtf8("\uFFFD\uFFFD") + " cd " + fromUtf8("中文"));
 
     EXPECT_EQ(client().httpGetText(kBase + "/redirect-no-location"), "<html>moved</html>");
     EXPECT_EQ(readTextFile(cookieFile()), "wxsid=***;moved=***;");

@@ -1,6 +1,7 @@
 #include "session/qr_login.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include "http/json_reader.h"
 #include "http/text_files.h"
 #include "support/login_fixture.h"
+#include "support/prompt_bound.h"
 
 namespace velmo {
 namespace {
@@ -208,6 +210,21 @@ TEST_F(QrLoginRoad, LoggingOutDuringALoginStopsIt) {
     QMetaObject::invokeMethod(QCoreApplication::instance(), [this] { program_.logOut(); }, Qt::QueuedConnection);
     EXPECT_EQ(program_.runLoginSequence(), LoginResult::stopped);
     EXPECT_EQ(session().loginUuid, "");
+}
+
+TEST_F(QrLoginRoad, AHungRequestLeavesTheWindowWorkingAndALogOutEndsIt) {
+    fixture_.service().failNext("/jslogin", SimFailure::delay(30s));
+    const auto started = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point loggedOutAt;
+    QTimer::singleShot(200ms, [&] {
+        loggedOutAt = std::chrono::steady_clock::now();
+        program_.logOut();
+    });
+    EXPECT_EQ(program_.runLoginSequence(), LoginResult::stopped);
+    // The timer ran while the request hung, and the log-out ended the request at once.
+    ASSERT_NE(loggedOutAt, std::chrono::steady_clock::time_point());
+    EXPECT_LT(loggedOutAt - started, test::promptly(2000ms));
+    EXPECT_LT(std::chrono::steady_clock::now() - loggedOutAt, test::promptly(1000ms));
 }
 
 TEST_F(QrLoginRoad, ASecondLoginWhileOneRunsIsRefused) {
