@@ -59,7 +59,7 @@ void importNameList(ProgramState& state, const std::function<std::string()>& cho
     static const Text header = fromUtf8("编号");
     std::vector<std::vector<Text>> rows;
     const Text content = readTextFile(path);
-    for (const auto line : splitText(content, "\r\n")) {
+    for (const auto line : splitLines(content)) {
         const auto fields = splitText(line, "\t");
         if (fields.size() <= 2 || fields[0] == header) continue;
         // A three-field line has no remark; its third field stands in for it.

@@ -23,7 +23,8 @@ void tickHighlightedRows(ProgramState& state, const std::vector<int>& rows, bool
 void tickZombieRows(ProgramState& state);
 // Ticks (or unticks) the rows whose nickname contains `text`; an empty text matches no row.
 void findFriends(ProgramState& state, const Text& text, bool untick);
-// Replaces the zombie view with the file `chooseFile` names; "" (cancelled) leaves it as it was.
+// Replaces the zombie view with the file `chooseFile` names (lines ended by CR LF or LF); "" (cancelled)
+// leaves it as it was.
 void importNameList(ProgramState& state, const std::function<std::string()>& chooseFile);
 
 }  // namespace velmo

@@ -12,15 +12,9 @@ namespace {
 bool sameName(std::string_view a, std::string_view b) { return toLowerAscii(trimBlanks(a)) == toLowerAscii(trimBlanks(b)); }
 
 std::vector<std::string> fileLines(const std::filesystem::path& file) {
-    std::vector<std::string> lines;
     const Text content = readTextFile(file);
-    if (content.empty()) return lines;
-    for (auto line : splitText(content, "\n")) {
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        lines.emplace_back(line);
-    }
-    if (lines.back().empty()) lines.pop_back();
-    return lines;
+    const auto lines = splitLines(content);
+    return {lines.begin(), lines.end()};
 }
 
 std::optional<std::string_view> sectionName(std::string_view line) {

@@ -81,4 +81,13 @@ std::vector<std::string_view> splitText(std::string_view text, std::string_view 
     return pieces;
 }
 
+std::vector<std::string_view> splitLines(std::string_view text) {
+    auto lines = splitText(text, "\n");
+    if (lines.back().empty()) lines.pop_back();  // what follows the last line end, or an empty text
+    for (auto& line : lines) {
+        if (line.ends_with('\r')) line.remove_suffix(1);
+    }
+    return lines;
+}
+
 }  // namespace velmo

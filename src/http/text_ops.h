@@ -36,5 +36,12 @@ std::vector<std::string_view> splitText(std::string_view text, std::string_view 
 template <class String>
     requires std::same_as<String, std::string>
 std::vector<std::string_view> splitText(String&& text, std::string_view separator) = delete;
+// The lines of a text file, each without its line end, LF or CR LF: files
+// written on Windows and on Linux or macOS read alike. The last line needs no
+// line end; an empty text has no lines.
+std::vector<std::string_view> splitLines(std::string_view text);
+template <class String>
+    requires std::same_as<String, std::string>
+std::vector<std::string_view> splitLines(String&& text) = delete;
 
 }  // namespace velmo

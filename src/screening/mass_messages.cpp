@@ -9,7 +9,7 @@ std::filesystem::path massMessageFile(const std::filesystem::path& runDir) { ret
 
 std::vector<Text> massMessageLinesOf(std::string_view fileText) {
     std::vector<Text> lines;
-    for (const auto line : splitText(fileText, "\r\n")) {
+    for (const auto line : splitLines(fileText)) {
         if (!line.empty()) lines.emplace_back(line);
     }
     return lines;

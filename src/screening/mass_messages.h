@@ -1,6 +1,7 @@
 // The texts the screening run sends: "群发信息.txt" in the run directory, one
-// text per line (CR LF), in the program's code page. Within a line "|" divides
-// the messages sent one after another and "\" stands for a line break.
+// text per line (written with CR LF, read with LF too), in the program's code
+// page. Within a line "|" divides the messages sent one after another and "\"
+// stands for a line break.
 #pragma once
 
 #include <filesystem>

@@ -122,5 +122,29 @@ TEST(ImportNameList, ShowsNicknameAndRemarkOfEachDataLine) {
     EXPECT_EQ(rows.rowCount(), 0);
 }
 
+TEST(ImportNameList, ReadsLinesEndedByLfAsWellAsCrLf) {
+    struct Case {
+        const char* what;
+        const char* file;
+    };
+    for (const auto& c : {Case{"CR LF", "1\t张三\t备注一\r\n2\t李四\t备注二\r\n"},
+                          Case{"LF", "1\t张三\t备注一\n2\t李四\t备注二\n"},
+                          Case{"mixed, the last line unended", "1\t张三\t备注一\n2\t李四\t备注二"},
+                          Case{"LF with the header and a blank line",
+                               "编号\t微信名称\t备注名称\n\n1\t张三\t备注一\r\n2\t李四\t备注二\n"}}) {
+        test::TempDir dir;
+        ProgramState state{RunSettings{}};
+        const auto file = dir.path() / "list.txt";
+        writeTextFile(file, fromUtf8(c.file));
+        importNameList(state, [&file] { return file.string(); });
+        const ListTable& rows = state.zombieRows();
+        ASSERT_EQ(rows.rowCount(), 2) << c.what;
+        EXPECT_EQ(toUtf8(rows.cell(0, 1)), "张三") << c.what;
+        EXPECT_EQ(toUtf8(rows.cell(0, 2)), "备注一") << c.what;
+        EXPECT_EQ(toUtf8(rows.cell(1, 1)), "李四") << c.what;
+        EXPECT_EQ(toUtf8(rows.cell(1, 2)), "备注二") << c.what;
+    }
+}
+
 }  // namespace
 }  // namespace velmo

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
+#include <vector>
+
 #include "http/text_ops.h"
 
 namespace velmo {
@@ -50,6 +54,19 @@ TEST(TextBetween, TakesTheTextStrictlyBetweenFirstLeftAndNextRight) {
                           Case{"a[b", "[", "]", ""}, Case{"]a[b]", "[", "]", "b"},
                           Case{"xx", "x", "x", ""}, Case{"x", "x", "x", ""}}) {
         EXPECT_EQ(textBetween(c.text, c.left, c.right), c.expected) << c.text;
+    }
+}
+
+TEST(SplitLines, TakesLfAndCrLfAsLineEnds) {
+    struct Case {
+        const char* text;
+        std::vector<std::string> lines;
+    };
+    for (const auto& c : {Case{"a\r\nb\r\n", {"a", "b"}}, Case{"a\nb\n", {"a", "b"}}, Case{"a\nb", {"a", "b"}},
+                          Case{"a\r\n\r\nb\n\n", {"a", "", "b", ""}}, Case{"", {}}, Case{"\n", {""}},
+                          Case{"a\rb\r\r\n", {"a\rb\r"}}}) {  // a lone CR is no line end
+        const auto lines = splitLines(std::string_view(c.text));
+        EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.end()), c.lines) << c.text;
     }
 }
 

@@ -30,7 +30,9 @@ TEST(MassMessages, KeepsTheNonEmptyLinesInOrder) {
         std::vector<std::string> lines;
     };
     for (const auto& c : {Case{"a\r\n\r\nb\r\nc", {"a", "b", "c"}}, Case{"a\r\nb\r\n", {"a", "b"}},
-                          Case{"", {}}, Case{"  \r\n", {"  "}}, Case{"一|二\r\n三\\四", {"一|二", "三\\四"}}}) {
+                          Case{"", {}}, Case{"  \r\n", {"  "}}, Case{"一|二\r\n三\\四", {"一|二", "三\\四"}},
+                          // written on Linux or macOS
+                          Case{"a\nb\n", {"a", "b"}}, Case{"a\r\n\nb", {"a", "b"}}}) {
         EXPECT_EQ(utf8(massMessageLinesOf(fromUtf8(c.file))), c.lines) << c.file;
     }
 }
