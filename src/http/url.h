@@ -10,7 +10,8 @@ namespace velmo {
 std::string urlHost(std::string_view url, bool keepPort = false);
 // The explicit port, else 443 for "https" and 80 for everything else.
 int urlPort(std::string_view url);
-// The object path with its query, from the first "/" after the host, in the URL's own case; "/" when none.
+// The object path with its query, in the URL's own case: from the first "/" after the host, with a "/"
+// put in front when the query follows the host directly; "/" when there is neither.
 std::string urlPath(std::string_view url);
 
 }  // namespace velmo

@@ -19,6 +19,8 @@ struct UrlCase {
     const char* path;
 };
 
+void PrintTo(const UrlCase& c, std::ostream* out) { *out << c.url; }
+
 class UrlSplitting : public ::testing::TestWithParam<UrlCase> {};
 
 TEST_P(UrlSplitting, GivesHostPortAndPath) {
@@ -41,7 +43,18 @@ INSTANTIATE_TEST_SUITE_P(
         UrlCase{"https://host.test:8443/a", "host.test", "host.test:8443", 8443, "/a"},
         UrlCase{"http://host.test:81/", "host.test", "host.test:81", 81, "/"},
         UrlCase{"https://host.test", "host.test", "host.test", 443, "/"},
-        UrlCase{"host.test", "host.test", "host.test", 80, "/"}));
+        UrlCase{"host.test", "host.test", "host.test", 80, "/"},
+        // The host's name also spelled in the scheme, or a scheme only in the query.
+        UrlCase{"https://h/x", "h", "h", 443, "/x"},
+        UrlCase{"http://tp:8080/a", "tp", "tp:8080", 8080, "/a"},
+        UrlCase{"https://ps/s", "ps", "ps", 443, "/s"},
+        UrlCase{"host.test/a?u=http://other.test/b", "host.test", "host.test", 80, "/a?u=http://other.test/b"},
+        UrlCase{"host.test?u=https://other.test:1/", "host.test", "host.test", 80, "/?u=https://other.test:1/"},
+        UrlCase{"https.test/a", "https.test", "https.test", 80, "/a"},
+        UrlCase{"https://wx.qq.com/cgi-bin/x?back=https://wx.qq.com:8/y", "wx.qq.com", "wx.qq.com", 443,
+                "/cgi-bin/x?back=https://wx.qq.com:8/y"},
+        // A query straight after the host.
+        UrlCase{"https://host.test?a=/b", "host.test", "host.test", 443, "/?a=/b"}));
 
 TEST(TextBetween, TakesTheTextStrictlyBetweenFirstLeftAndNextRight) {
     struct Case {
