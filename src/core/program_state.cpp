@@ -18,10 +18,11 @@ constexpr std::size_t kShortestSecret = 4;
 std::string percentEncodedAt(std::string_view text) { return replaceAll(text, "@", "%40"); }
 
 // Credentials by their place, for pages traced before the session knows them
-// (a redirect page that failed to give a whole session).
+// (a redirect page that failed to give a whole session), and the login ticket,
+// which the session never holds: it is in the poll's reply and the redirect URL.
 void maskCredentialElements(std::string& text) {
     static const RE2 elements("<(skey|wxsid|wxuin|pass_ticket)>[^<]*");
-    static const RE2 queryValues("\\b(skey|sid|uin|pass_ticket)=[^&\\s\"]*");
+    static const RE2 queryValues("\\b(skey|sid|uin|pass_ticket|ticket)=[^&\\s\"]*");
     RE2::GlobalReplace(&text, elements, "<\\1>***");
     RE2::GlobalReplace(&text, queryValues, "\\1=***");
 }

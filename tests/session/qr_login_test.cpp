@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <thread>
 
 #include "http/code_pages.h"
@@ -114,6 +115,27 @@ TEST_F(QrLoginRoad, SendsWhatTheWebPageSends) {
     EXPECT_EQ(init[0].body, R"({"BaseRequest":{"Uin":")" + s.uin + R"(","Sid":")" + s.sid + R"(","Skey":"","DeviceID":)" +
                                 deviceId + "}}");
     EXPECT_NE(init[0].header("Cookie").find("wxsid="), std::string::npos);
+}
+
+TEST_F(QrLoginRoad, TracesKeepTheLoginTicketMasked) {
+    program_.state().setTraceEnabled(true);
+    confirmOnThePhone();
+    ASSERT_EQ(program_.runLoginSequence(), LoginResult::loggedIn);
+
+    const auto page = fixture_.sent("/cgi-bin/mmwebwx-bin/webwxnewloginpage");
+    ASSERT_EQ(page.size(), 1u);
+    const std::string ticket = page[0].queryValue("ticket").value_or("");
+    // Its part before "@" is random, and is there however "@" is spelled.
+    const std::string secret = ticket.substr(0, ticket.find('@'));
+    ASSERT_GE(secret.size(), 16u) << ticket;
+    // The poll's reply and the redirect URL both carry the ticket.
+    EXPECT_NE(readTextFile(fixture_.runDir() / "log/2.txt").find("?ticket=***&"), std::string::npos);
+    EXPECT_NE(readTextFile(fixture_.runDir() / "log/3++.txt").find("?ticket=***&"), std::string::npos);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(fixture_.runDir() / "log")) {
+        if (entry.is_regular_file()) {
+            EXPECT_EQ(readFileBytes(entry.path()).find(secret), std::string::npos) << entry.path();
+        }
+    }
 }
 
 TEST_F(QrLoginRoad, EachFailureEndsQuietlyAndTheNextLoginWorks) {
