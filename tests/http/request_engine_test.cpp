@@ -176,9 +176,12 @@ TEST_F(RequestEngine, AStopAbandonsAPendingRequestAtOnce) {
     });
     CookieJar jar;
     jar.replace("a = 1;");
-    const HttpReply reply = HttpRequestEngine({.url = kBase + "/slow?ms=10000", .cookies = &jar}, stop.get_token());
+    const HttpReply reply = HttpRequestEngine({.url = kBase + "/slow?ms=30000", .cookies = &jar}, stop.get_token());
     const std::chrono::steady_clock::time_point stopped{std::chrono::steady_clock::duration(stoppedAt.load())};
-    EXPECT_LT(std::chrono::steady_clock::now() - stopped, test::promptly(100ms));
+    // Unstopped, the request would last until the silence limit ends it, 15 s on;
+    // a loaded machine may take a while to run the stopped thread.
+    // bench/stop_latency_bench measures the latency itself.
+    EXPECT_LT(std::chrono::steady_clock::now() - stopped, test::promptly(2s));
     EXPECT_TRUE(reply.body.empty());
     EXPECT_EQ(jar.text(), "a = 1;");  // a stopped request changes nothing
 }

@@ -164,4 +164,13 @@ std::size_t entriesIn(const char* directory) {
 std::size_t openDescriptorCount() { return entriesIn("/proc/self/fd"); }
 std::size_t threadCount() { return entriesIn("/proc/self/task"); }
 
+bool threadCountFallsTo(std::size_t count, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (threadCount() > count) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
 }  // namespace velmo::simtest

@@ -3,6 +3,7 @@
 // with nothing in between that would fix or hide a fault.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -53,5 +54,9 @@ ReplyParts splitReply(std::string_view reply);
 // Entries of /proc/self/fd and /proc/self/task: leaks show up as a difference.
 std::size_t openDescriptorCount();
 std::size_t threadCount();
+// A joined thread leaves /proc/self/task a moment after join() returns, later
+// still on a busy machine: true once at most `count` threads are left, false
+// when more remain after `limit`.
+bool threadCountFallsTo(std::size_t count, std::chrono::milliseconds limit);
 
 }  // namespace velmo::simtest

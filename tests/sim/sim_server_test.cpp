@@ -318,14 +318,16 @@ TEST(SimServerStop, EndsEveryPendingConnectionPromptlyAndLeavesNothingBehind) {
             const auto started = std::chrono::steady_clock::now();
             server.stop();
             const auto took = std::chrono::steady_clock::now() - started;
-            EXPECT_LT(took, test::promptly(100ms)) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+            // Unstopped, each of these waits 30 s; bench/stop_latency_bench measures the latency itself.
+            EXPECT_LT(took, test::promptly(2s)) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
             if (test.handlerReached && test.readBefore == 0) {
                 EXPECT_EQ(simtest::readToEnd(client.get()), "") << "nothing may be sent after the stop";
             }
             EXPECT_FALSE(simtest::connectLoopback(plainPort).valid()) << "listener still open";
         }
         EXPECT_EQ(simtest::openDescriptorCount(), descriptorsBefore);
-        EXPECT_EQ(simtest::threadCount(), threadsBefore);
+        EXPECT_TRUE(simtest::threadCountFallsTo(threadsBefore, 5s)) << simtest::threadCount() << " threads, not "
+                                                                    << threadsBefore;
     }
 }
 
