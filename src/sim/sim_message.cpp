@@ -107,7 +107,7 @@ std::string responseHead(const SimResponse& response) {
     head += response.reason.empty() ? defaultReason(response.status) : std::string_view(response.reason);
     head += "\r\n";
     for (const auto& [name, value] : response.headers) head += name + ": " + value + "\r\n";
-    if (response.addContentLength) head += "Content-Length: " + std::to_string(response.body.size()) + "\r\n";
+    if (response.addContentLength) head += "Content-Length: " + std::to_string(response.body.size() + response.trailingBlanks) + "\r\n";
     head += "Connection: close\r\n\r\n";
     return head;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,6 +40,8 @@ enum class Fault {
     none,
     closeWithoutReply,  // read the request, then close without sending a byte
     dropMidBody,        // send the head and half the body, then close
+    stallMidBody,       // send the head and half the body, then nothing until the client hangs up
+    trickle,            // send the head, then `trickleBytes` of the body every `trickleEvery`
 };
 
 struct SimResponse {
@@ -46,8 +49,13 @@ struct SimResponse {
     std::string reason;  // empty: the usual phrase for the status
     SimHeaders headers;  // written exactly in this order and case
     std::string body;
+    // Blanks sent after the body and counted in its Content-Length, made as
+    // they are sent, so a reply of any size costs no memory. Fault::none only.
+    std::size_t trailingBlanks = 0;
     std::chrono::milliseconds delayBeforeReply{0};  // waited before writing anything; cut short by stop
     Fault fault = Fault::none;
+    std::size_t trickleBytes = 1;
+    std::chrono::milliseconds trickleEvery{0};  // cut short by stop
     bool addContentLength = true;
 };
 

@@ -103,17 +103,51 @@ BodyLength bodyLength(const SimRequest& request) {
     return length;
 }
 
+bool writeBlanks(SimConnection& connection, std::size_t count) {
+    static const std::string blanks(readChunk, ' ');
+    for (; count > 0; count -= std::min(count, blanks.size())) {
+        if (!connection.writeAll(std::string_view(blanks).substr(0, count))) return false;
+    }
+    return true;
+}
+
+void trickle(SimConnection& connection, const SimResponse& response, const SimControl& control) {
+    if (!connection.writeAll(responseHead(response))) return;
+    const std::string_view body = response.body;
+    const std::size_t step = std::max<std::size_t>(1, response.trickleBytes);
+    for (std::size_t at = 0; at < body.size(); at += step) {
+        if (!control.sleepFor(response.trickleEvery) || !connection.writeAll(body.substr(at, step))) return;
+    }
+}
+
+// Reads until the client hangs up, the idle limit passes or the server stops.
+void awaitHangUp(SimConnection& connection) {
+    std::string ignored;
+    while (connection.readSome(ignored, readChunk)) ignored.clear();
+}
+
 // Writes the reply the way the handler asked for, including its faults.
-void reply(SimConnection& connection, const SimResponse& response, bool headOnly) {
+void reply(SimConnection& connection, const SimResponse& response, bool headOnly, const SimControl& control) {
+    const std::string_view half = std::string_view(response.body).substr(0, response.body.size() / 2);
     switch (response.fault) {
         case Fault::closeWithoutReply:
             break;
         case Fault::dropMidBody:
-            connection.writeAll(responseHead(response) + response.body.substr(0, response.body.size() / 2));
+            connection.writeAll(responseHead(response) + std::string(half));
+            break;
+        case Fault::stallMidBody:
+            if (connection.writeAll(responseHead(response) + std::string(half))) awaitHangUp(connection);
+            break;
+        case Fault::trickle:
+            trickle(connection, response, control);
             break;
         case Fault::none:
             // Head and body in one buffer, so they leave in as few segments as possible.
-            connection.writeAll(headOnly ? responseHead(response) : responseHead(response) + response.body);
+            if (headOnly) {
+                connection.writeAll(responseHead(response));
+            } else if (connection.writeAll(responseHead(response) + response.body)) {
+                writeBlanks(connection, response.trailingBlanks);
+            }
             break;
     }
     connection.finish();
@@ -242,21 +276,21 @@ void SimServer::serve(UniqueFd socket, bool tls) {
         if (!connection.readSome(received, readChunk)) return;
         headSize = received.find(headEnd, searchFrom);
         if (headSize == std::string::npos && received.size() > maxHeadBytes) {
-            return reply(connection, refusal(431, "request head over 64 KiB"), false);
+            return reply(connection, refusal(431, "request head over 64 KiB"), false, control_);
         }
     }
     if (headSize + headEnd.size() > maxHeadBytes) {
-        return reply(connection, refusal(431, "request head over 64 KiB"), false);
+        return reply(connection, refusal(431, "request head over 64 KiB"), false, control_);
     }
     auto parsed = parseRequestHead(std::string_view(received).substr(0, headSize));
-    if (!parsed) return reply(connection, refusal(400, "malformed request head"), false);
+    if (!parsed) return reply(connection, refusal(400, "malformed request head"), false, control_);
     SimRequest request = std::move(*parsed);
     request.tls = tls;
     const bool headOnly = request.method == "HEAD";
 
     const BodyLength length = bodyLength(request);
     if (length.refusalStatus != 0) {
-        return reply(connection, refusal(length.refusalStatus, "unusable request body length"), headOnly);
+        return reply(connection, refusal(length.refusalStatus, "unusable request body length"), headOnly, control_);
     }
     received.erase(0, headSize + headEnd.size());
     if (received.size() < length.bytes && startsWithNoCase(request.header("Expect"), "100-continue")) {
@@ -272,7 +306,7 @@ void SimServer::serve(UniqueFd socket, bool tls) {
     const SimResponse response = dispatch(request);
     if (response.delayBeforeReply.count() > 0 && !control_.sleepFor(response.delayBeforeReply)) return;
     if (control_.stopping()) return;
-    reply(connection, response, headOnly);
+    reply(connection, response, headOnly, control_);
 }
 
 void SimServer::record(const SimRequest& request) {

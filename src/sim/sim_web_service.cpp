@@ -105,83 +105,6 @@ std::optional<std::string> zombieNotice(const SimContact& recipient) {
     return std::nullopt;
 }
 
-std::string lastPathPart(std::string_view path) { return std::string(path.substr(path.rfind('/') + 1)); }
-
-// How an endpoint's replies look, for the failures injected into it.
-enum class Shape { jsLogin, loginPoll, syncCheck, loginPage, picture, json };
-
-Shape shapeOf(std::string_view path) {
-    if (path == "/jslogin") return Shape::jsLogin;
-    if (path.starts_with(qrCodePrefix)) return Shape::picture;
-    const std::string name = lastPathPart(path);
-    if (name == "login") return Shape::loginPoll;
-    if (name == "synccheck") return Shape::syncCheck;
-    if (name == "webwxnewloginpage") return Shape::loginPage;
-    if (name == "webwxgeticon" || name == "webwxgetheadimg") return Shape::picture;
-    return Shape::json;
-}
-
-SimResponse shaped(Shape shape, std::string body) {
-    switch (shape) {
-        case Shape::jsLogin:
-        case Shape::loginPoll:
-        case Shape::syncCheck: return simJavaScriptResponse(std::move(body));
-        case Shape::loginPage: return simPlainResponse(std::move(body));
-        case Shape::picture: return simJpegResponse(std::move(body));
-        case Shape::json: break;
-    }
-    SimResponse response = simTextResponse(200, std::move(body));
-    response.headers = {{"Content-Type", "text/plain; charset=UTF-8"}};
-    return response;
-}
-
-std::string errorBody(Shape shape, std::string_view path, int ret) {
-    switch (shape) {
-        case Shape::jsLogin: return simJsLoginError(ret, "service busy");
-        case Shape::loginPoll: return simLoginCodeReply(ret);
-        case Shape::syncCheck: return simSyncCheckReply(std::to_string(ret), "0");
-        case Shape::loginPage: return simLoginPageError(ret, "");
-        case Shape::picture: return {};
-        case Shape::json: break;
-    }
-    return simJsonErrorReply(path, ret).write();
-}
-
-// The reply of a failure that stands in for the endpoint's work.
-SimResponse failureReply(std::string_view path, const SimFailure& failure) {
-    const Shape shape = shapeOf(path);
-    switch (failure.kind) {
-        case SimFailure::Kind::emptyBody: return shaped(shape, "");
-        case SimFailure::Kind::errorRet: return shaped(shape, errorBody(shape, path, failure.ret));
-        case SimFailure::Kind::notJson: {
-            SimResponse response =
-                simTextResponse(200,
-                                "<html>\r\n<head><title>502 Bad Gateway</title></head>\r\n<body bgcolor=\"white\">\r\n"
-                                "<center><h1>502 Bad Gateway</h1></center>\r\n</body>\r\n</html>\r\n");
-            response.headers = {{"Content-Type", "text/html"}};
-            return response;
-        }
-        case SimFailure::Kind::shortBody: {
-            std::string whole =
-                shape == Shape::picture ? std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF", 10) : errorBody(shape, path, 0);
-            return shaped(shape, whole.substr(0, 8));
-        }
-        case SimFailure::Kind::nullBody: return shaped(shape, "null");
-        case SimFailure::Kind::closeConnection: {
-            SimResponse response;
-            response.fault = Fault::closeWithoutReply;
-            return response;
-        }
-        case SimFailure::Kind::dropMidBody:
-        case SimFailure::Kind::delay: break;
-    }
-    return shaped(shape, "");
-}
-
-bool standsInForWork(const SimFailure& failure) {
-    return failure.kind != SimFailure::Kind::dropMidBody && failure.kind != SimFailure::Kind::delay;
-}
-
 }  // namespace
 
 // --- state -----------------------------------------------------------------
@@ -280,10 +203,11 @@ std::vector<std::string> SimWebService::hostNames() const { return {options_.log
 
 SimResponse SimWebService::handle(const SimRequest& request, const SimControl& control) {
     const std::optional<SimFailure> failure = takeFailure(request.path);
-    if (failure && standsInForWork(*failure)) return failureReply(request.path, *failure);
+    if (failure) {
+        if (auto standIn = simStandInReply(request, *failure)) return std::move(*standIn);
+    }
     SimResponse response = route(request, control);
-    if (failure && failure->kind == SimFailure::Kind::dropMidBody) response.fault = Fault::dropMidBody;
-    if (failure && failure->kind == SimFailure::Kind::delay) response.delayBeforeReply = failure->wait;
+    if (failure) simDamageReply(request, *failure, response);
     return response;
 }
 

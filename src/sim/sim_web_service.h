@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "sim/sim_control.h"
+#include "sim/sim_failures.h"
 #include "sim/sim_message.h"
 #include "sim/sim_scenario.h"
 #include "sim/sim_send_limit.h"
@@ -61,32 +62,6 @@ struct SimServiceOptions {
     // Real hold times, the phone confirming 3 s after the QR code is shown,
     // and the traffic of a live account.
     static SimServiceOptions demo();
-};
-
-// An injected failure for the next requests of one path.
-struct SimFailure {
-    enum class Kind {
-        emptyBody,        // 200 with nothing in the body
-        errorRet,         // the endpoint's error reply with `ret`
-        notJson,          // 200 with an HTML error page
-        shortBody,        // 200 with the first few bytes of a reply
-        nullBody,         // 200 with "null"
-        closeConnection,  // no reply at all
-        dropMidBody,      // the request takes effect; the reply breaks off halfway
-        delay,            // the request takes effect; the reply comes `wait` later
-    };
-    Kind kind = Kind::emptyBody;
-    int ret = 0;
-    std::chrono::milliseconds wait{0};
-
-    static SimFailure emptyBody() { return {Kind::emptyBody}; }
-    static SimFailure errorRet(int ret) { return {Kind::errorRet, ret}; }
-    static SimFailure notJson() { return {Kind::notJson}; }
-    static SimFailure shortBody() { return {Kind::shortBody}; }
-    static SimFailure nullBody() { return {Kind::nullBody}; }
-    static SimFailure closeConnection() { return {Kind::closeConnection}; }
-    static SimFailure dropMidBody() { return {Kind::dropMidBody}; }
-    static SimFailure delay(std::chrono::milliseconds wait) { return {Kind::delay, 0, wait}; }
 };
 
 enum class SimLoginStage {

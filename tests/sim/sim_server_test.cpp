@@ -1,6 +1,8 @@
 #include "sim/sim_server.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -159,6 +161,16 @@ TEST(SimServerReplies, WritesTheResponseAndFaultsByteExactOnBothTransports) {
         {"close without reply", "GET", [](SimResponse& r) { r.fault = Fault::closeWithoutReply; }, ""},
         {"drop mid body", "GET", [](SimResponse& r) { r.fault = Fault::dropMidBody; },
          "HTTP/1.1 201 Created\r\n" + fullHead + "01234"},
+        {"trickle", "GET",
+         [](SimResponse& r) {
+             r.fault = Fault::trickle;
+             r.trickleBytes = 3;
+             r.trickleEvery = 1ms;
+         },
+         "HTTP/1.1 201 Created\r\n" + fullHead + "0123456789"},
+        {"trailing blanks", "GET", [](SimResponse& r) { r.trailingBlanks = 70000; },
+         "HTTP/1.1 201 Created\r\nX-B: 2\r\nx-a: 1\r\nContent-Length: 70010\r\nConnection: close\r\n\r\n0123456789" +
+             std::string(70000, ' ')},
     };
 
     SimServer server;
@@ -180,6 +192,37 @@ TEST(SimServerReplies, WritesTheResponseAndFaultsByteExactOnBothTransports) {
         // "empty reply" or "short body" on both transports.
         EXPECT_TRUE(tls.closeNotify);
     }
+}
+
+TEST(SimServerReplies, ATrickleTakesItsTimeAndAStallHoldsUntilTheClientHangsUp) {
+    SimServer server;
+    server.setHandler([](const SimRequest& request, const SimControl&) {
+        SimResponse response = simTextResponse(200, "0123456789");
+        if (request.path == "/trickle") {
+            response.fault = Fault::trickle;
+            response.trickleBytes = 2;
+            response.trickleEvery = 40ms;
+        } else {
+            response.fault = Fault::stallMidBody;
+        }
+        return response;
+    });
+    const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 10\r\nConnection: close\r\n\r\n";
+
+    // Five pieces, each after its pause.
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(plainExchange(server.plainPort(), "GET /trickle HTTP/1.1\r\n\r\n"), head + "0123456789");
+    EXPECT_GE(std::chrono::steady_clock::now() - started, 200ms);
+
+    const UniqueFd client = simtest::connectLoopback(server.plainPort());
+    ASSERT_TRUE(simtest::sendAll(client.get(), "GET /stall HTTP/1.1\r\n\r\n"));
+    EXPECT_EQ(simtest::readExactly(client.get(), head.size() + 5), head + "01234");
+    // Then silence, neither the rest nor the end of the stream...
+    pollfd waiting{client.get(), POLLIN, 0};
+    EXPECT_EQ(::poll(&waiting, 1, 300), 0);
+    // ...until the client hangs up, when the server ends the connection too.
+    ::shutdown(client.get(), SHUT_WR);
+    EXPECT_EQ(simtest::readToEnd(client.get()), "");
 }
 
 // --- TLS ---------------------------------------------------------------------

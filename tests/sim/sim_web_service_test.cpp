@@ -86,6 +86,12 @@ std::vector<std::string> textsSentTo(const SimWebService& service, std::string_v
     return texts;
 }
 
+std::size_t occurrences(std::string_view text, std::string_view what) {
+    std::size_t count = 0;
+    for (auto at = text.find(what); at != std::string_view::npos; at = text.find(what, at + 1)) ++count;
+    return count;
+}
+
 std::chrono::milliseconds elapsedSince(Clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
 }
@@ -932,6 +938,100 @@ TEST(SimFailures, AFailureThatStandsInForASendOrARemarkChangesNothing) {
         EXPECT_EQ(sim.service().pendingMessageCount(), 0u);
         EXPECT_EQ(sim.service().remarkOf(to), remarkBefore);
     }
+}
+
+TEST(SimFailures, HostileRepliesCarryTheirFaultAndNothingElse) {
+    const std::string contacts = cgi + "webwxgetcontact";
+    const std::string init = cgi + "webwxinit";
+    ServiceUnderTest sim;
+    const LoggedIn session = sim.logIn();
+    const std::string cleanPage = contactPage(sim, session, "0").body;
+    const std::string nextSeq(JsonReader::fromUtf8(cleanPage)["Seq"].rawUtf8());
+    ASSERT_NE(nextSeq, "0") << "the scenario needs a second page";
+    const struct {
+        const char* name;
+        std::string path;
+        SimFailure failure;
+        std::function<void(const HttpReply&)> expect;
+    } cases[] = {
+        {"deep nesting in a JSON reply", contacts, SimFailure::deepNesting(5000),
+         [](const HttpReply& r) {
+             EXPECT_TRUE(r.body.starts_with(R"({"BaseResponse": {"Ret": 0, "ErrMsg": ""}, "User": {"NickName": "x"})"));
+             EXPECT_NE(r.body.find(std::string(5000, '[') + std::string(5000, ']') + "}"), std::string::npos);
+             EXPECT_EQ(std::ranges::count(r.body, '['), 5000);
+         }},
+        {"deep nesting elsewhere", "/jslogin", SimFailure::deepNesting(3),
+         [](const HttpReply& r) { EXPECT_EQ(r.body, "[[[]]]"); }},
+        {"redirect to plain HTTP", init, SimFailure::redirectToPlainHttp(),
+         [&sim](const HttpReply& r) {
+             EXPECT_EQ(r.statusLine, "HTTP/1.1 302 Found");
+             EXPECT_EQ(r.header("Location"), "http://" + sim.webHost() + "/plain-landing");
+         }},
+        {"invalid UTF-8", contacts, SimFailure::invalidUtf8(),
+         [&cleanPage](const HttpReply& r) {
+             std::string repaired = r.body;
+             std::erase(repaired, '\xFF');
+             EXPECT_EQ(repaired, cleanPage);
+             // Each name starts with the stray byte, and nothing else has one.
+             const std::size_t names = occurrences(r.body, "\"NickName\": \"");
+             EXPECT_GT(names, 1u);
+             EXPECT_EQ(occurrences(r.body, "\"NickName\": \"\xFF"), names);
+             EXPECT_EQ(occurrences(r.body, "\xFF"), names);
+         }},
+        {"huge cookie", contacts, SimFailure::hugeCookie(20 * 1024),
+         [&cleanPage](const HttpReply& r) {
+             EXPECT_EQ(r.body, cleanPage);
+             const auto cookies = r.headers("Set-Cookie");
+             ASSERT_EQ(cookies.size(), 1u);
+             EXPECT_EQ(std::string("Set-Cookie: " + cookies[0] + "\r\n").size(), 20u * 1024);
+             EXPECT_TRUE(cookies[0].starts_with("wxbulk=bbb"));
+         }},
+        {"oversize", contacts, SimFailure::oversize(1 << 20),
+         [&cleanPage](const HttpReply& r) {
+             EXPECT_TRUE(r.complete);
+             ASSERT_EQ(r.body.size(), 1u << 20);
+             EXPECT_EQ(r.body.substr(0, cleanPage.size()), cleanPage);
+             EXPECT_EQ(r.body.find_first_not_of(' ', cleanPage.size()), std::string::npos);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim.service().failNext(c.path, c.failure);
+        if (c.path == contacts) {
+            c.expect(contactPage(sim, session, "0"));
+        } else if (c.path == init) {
+            c.expect(sim.post(sim.webHost(), init + "?r=1", ServiceUnderTest::initBody(session), session.cookies));
+        } else {
+            c.expect(sim.get(sim.loginHost(), c.path + "?appid=" + sim.options().appId));
+        }
+    }
+    EXPECT_EQ(contactPage(sim, session, "0").body, cleanPage);
+}
+
+TEST(SimFailures, ARepeatedSeqNamesThePageAskedForAgainAndAgain) {
+    ServiceUnderTest sim;
+    const LoggedIn session = sim.logIn();
+    const std::string contacts = cgi + "webwxgetcontact";
+    sim.service().failNext(contacts, SimFailure::repeatedSeq(), 3);
+    const std::string first(JsonReader::fromUtf8(contactPage(sim, session, "0").body)["Seq"].rawUtf8());
+    ASSERT_NE(first, "0");
+    for (int i = 0; i < 2; ++i) {
+        const JsonReader page = JsonReader::fromUtf8(contactPage(sim, session, first).body);
+        EXPECT_EQ(page["Seq"].rawUtf8(), first);
+        EXPECT_GT(page["MemberList"].size(), 0u);
+    }
+}
+
+TEST(SimFailures, ATrickleDeliversTheWholeReplyLate) {
+    ServiceUnderTest sim;
+    const LoggedIn session = sim.logIn();
+    const std::string cleanPage = contactPage(sim, session, "0").body;
+    const std::size_t step = cleanPage.size() / 4 + 1;
+    sim.service().failNext(cgi + "webwxgetcontact", SimFailure::trickle(step, 50ms));
+    const auto start = Clock::now();
+    const HttpReply reply = contactPage(sim, session, "0");
+    EXPECT_GE(elapsedSince(start), 200ms);
+    EXPECT_EQ(reply.body, cleanPage);
 }
 
 // --- many connections at once --------------------------------------------------------
