@@ -119,6 +119,7 @@ std::optional<SimResponse> simStandInReply(const SimRequest& request, const SimF
         case SimFailure::Kind::trickle:
         case SimFailure::Kind::stallMidBody:
         case SimFailure::Kind::oversize:
+        case SimFailure::Kind::oversizeUnannounced:
         case SimFailure::Kind::invalidUtf8:
         case SimFailure::Kind::repeatedSeq:
         case SimFailure::Kind::hugeCookie: break;
@@ -137,7 +138,9 @@ void simDamageReply(const SimRequest& request, const SimFailure& failure, SimRes
             break;
         case SimFailure::Kind::stallMidBody: response.fault = Fault::stallMidBody; break;
         case SimFailure::Kind::oversize:
+        case SimFailure::Kind::oversizeUnannounced:
             response.trailingBlanks = failure.size > response.body.size() ? failure.size - response.body.size() : 0;
+            response.addContentLength = failure.kind == SimFailure::Kind::oversize;
             break;
         case SimFailure::Kind::invalidUtf8: breakNickNames(response.body); break;
         case SimFailure::Kind::repeatedSeq: {

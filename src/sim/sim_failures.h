@@ -32,6 +32,7 @@ struct SimFailure {
         trickle,       // the body comes `size` bytes every `wait`
         stallMidBody,  // half the body, then silence until the client hangs up
         oversize,      // the reply is padded with blanks to `size` bytes, sent as they are made
+        oversizeUnannounced,  // the same without a Content-Length: only the end of the stream ends it
         invalidUtf8,   // every NickName of a JSON reply starts with the byte 0xFF
         repeatedSeq,   // a contact page names the Seq it was asked for as the next page again
         hugeCookie,    // the reply also sets a cookie whose line is `size` bytes long
@@ -56,6 +57,7 @@ struct SimFailure {
     }
     static SimFailure stallMidBody() { return {Kind::stallMidBody}; }
     static SimFailure oversize(std::size_t bytes) { return {Kind::oversize, 0, {}, bytes}; }
+    static SimFailure oversizeUnannounced(std::size_t bytes) { return {Kind::oversizeUnannounced, 0, {}, bytes}; }
     static SimFailure invalidUtf8() { return {Kind::invalidUtf8}; }
     static SimFailure repeatedSeq() { return {Kind::repeatedSeq}; }
     static SimFailure hugeCookie(std::size_t bytes) { return {Kind::hugeCookie, 0, {}, bytes}; }

@@ -946,8 +946,6 @@ TEST(SimFailures, HostileRepliesCarryTheirFaultAndNothingElse) {
     ServiceUnderTest sim;
     const LoggedIn session = sim.logIn();
     const std::string cleanPage = contactPage(sim, session, "0").body;
-    const std::string nextSeq(JsonReader::fromUtf8(cleanPage)["Seq"].rawUtf8());
-    ASSERT_NE(nextSeq, "0") << "the scenario needs a second page";
     const struct {
         const char* name;
         std::string path;
@@ -989,9 +987,16 @@ TEST(SimFailures, HostileRepliesCarryTheirFaultAndNothingElse) {
         {"oversize", contacts, SimFailure::oversize(1 << 20),
          [&cleanPage](const HttpReply& r) {
              EXPECT_TRUE(r.complete);
+             EXPECT_EQ(r.header("Content-Length"), std::to_string(1 << 20));
              ASSERT_EQ(r.body.size(), 1u << 20);
              EXPECT_EQ(r.body.substr(0, cleanPage.size()), cleanPage);
              EXPECT_EQ(r.body.find_first_not_of(' ', cleanPage.size()), std::string::npos);
+         }},
+        {"oversize, unannounced", contacts, SimFailure::oversizeUnannounced(1 << 20),
+         [&cleanPage](const HttpReply& r) {
+             EXPECT_EQ(r.header("Content-Length"), "");
+             ASSERT_EQ(r.body.size(), 1u << 20);
+             EXPECT_EQ(r.body.substr(0, cleanPage.size()), cleanPage);
          }},
     };
     for (const auto& c : cases) {
@@ -1009,7 +1014,9 @@ TEST(SimFailures, HostileRepliesCarryTheirFaultAndNothingElse) {
 }
 
 TEST(SimFailures, ARepeatedSeqNamesThePageAskedForAgainAndAgain) {
-    ServiceUnderTest sim;
+    SimServiceOptions options = simtest::quickOptions();
+    options.contactPageSize = 10;
+    ServiceUnderTest sim(options);
     const LoggedIn session = sim.logIn();
     const std::string contacts = cgi + "webwxgetcontact";
     sim.service().failNext(contacts, SimFailure::repeatedSeq(), 3);

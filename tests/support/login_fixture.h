@@ -68,6 +68,7 @@ public:
         return matching;
     }
     SimWebService& service() { return service_; }
+    SimServer& server() { return sim_.server(); }
     const std::filesystem::path& runDir() const { return dir_.path(); }
 
 private:
