@@ -803,14 +803,17 @@ TEST(SimSessionChecks, ASyncForAGoneSessionHasEmptyListsAndNoKey) {
 
 // --- injected failures ---------------------------------------------------------
 
+// A failure injected into one path, and what the reply it brings must be like.
+struct FailureCase {
+    const char* name;
+    std::string path;
+    SimFailure failure;
+    std::function<void(const HttpReply&)> expect;
+};
+
 TEST(SimFailures, StandInForTheReplyOfTheNamedPath) {
     const std::string contacts = cgi + "webwxgetcontact";
-    const struct {
-        const char* name;
-        std::string path;
-        SimFailure failure;
-        std::function<void(const HttpReply&)> expect;
-    } cases[] = {
+    const FailureCase cases[] = {
         {"empty body", contacts, SimFailure::emptyBody(),
          [](const HttpReply& r) {
              EXPECT_TRUE(r.complete);
@@ -946,12 +949,7 @@ TEST(SimFailures, HostileRepliesCarryTheirFaultAndNothingElse) {
     ServiceUnderTest sim;
     const LoggedIn session = sim.logIn();
     const std::string cleanPage = contactPage(sim, session, "0").body;
-    const struct {
-        const char* name;
-        std::string path;
-        SimFailure failure;
-        std::function<void(const HttpReply&)> expect;
-    } cases[] = {
+    const FailureCase cases[] = {
         {"deep nesting in a JSON reply", contacts, SimFailure::deepNesting(5000),
          [](const HttpReply& r) {
              EXPECT_TRUE(r.body.starts_with(R"({"BaseResponse": {"Ret": 0, "ErrMsg": ""}, "User": {"NickName": "x"})"));
