@@ -63,7 +63,7 @@ ContactRecord readContactRecord(const JsonNode& member) {
 
 ContactPage readContactPage(std::string_view utf8Reply) {
     const auto json = JsonReader::fromUtf8(utf8Reply);
-    ContactPage page;
+    ContactPage page{.isJson = json.valid()};
     const JsonNode members = json["MemberList"];
     page.friends.reserve(members.size());
     members.forEachChild([&page](const JsonNode& member) {
@@ -85,16 +85,16 @@ bool loadContacts(ProgramState& state, const WebClient& web) {
     Text seq = "0";
     std::unordered_set<Text> seenSeqs;
     for (int pageNumber = 1;; ++pageNumber) {
-        std::string url = contactUrl(session, seq);
-        if (!waitWithEvents(1000, stop)) return false;
-        TextReply reply = web.httpGetReply(url);
-        while (reply.text == "null" || reply.text.size() < kShortestContactReply) {
-            if (!waitWithEvents(4000, stop)) return false;
-            url = contactUrl(session, seq);
-            reply = web.httpGetReply(url);
+        ContactPage page;
+        for (bool firstTry = true; !page.isJson; firstTry = false) {
+            if (!waitWithEvents(firstTry ? 1000 : 4000, stop)) return false;
+            const std::string url = contactUrl(session, seq);
+            const TextReply reply = web.httpGetReply(url);
+            // "null", a short reply or one that is not JSON: the service is not ready, so ask again.
+            if (reply.text == "null" || reply.text.size() < kShortestContactReply) continue;
+            state.writeTrace("6-" + std::to_string(pageNumber), url + "\r\n\r\n" + reply.text);
+            page = readContactPage(reply.utf8);
         }
-        state.writeTrace("6-" + std::to_string(pageNumber), url + "\r\n\r\n" + reply.text);
-        ContactPage page = readContactPage(reply.utf8);
         std::move(page.friends.begin(), page.friends.end(), std::back_inserter(friends));
         std::move(page.groups.begin(), page.groups.end(), std::back_inserter(groups));
         // Also ends a reply without Seq, and a service that names a page it gave already.

@@ -23,6 +23,7 @@ struct ContactPage {
     std::vector<ContactRecord> friends;
     std::vector<ContactRecord> groups;
     Text seq;  // raw; fewer than 2 characters ends the paging
+    bool isJson = false;  // false: the page said nothing, not even that the list is empty
 };
 // `utf8Reply`: the reply as the service sent it.
 ContactPage readContactPage(std::string_view utf8Reply);

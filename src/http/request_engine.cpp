@@ -278,7 +278,8 @@ HttpReply HttpRequestEngine(const HttpRequest& request, std::stop_token stop) {
     const Slist connectTo = connectToList();
     curl_easy_setopt(curl, CURLOPT_CONNECT_TO, connectTo.get());
 
-    if (request.cookies == nullptr) {
+    // Over plain HTTP the store stays out of it: its session cookies would go out in clear.
+    if (request.cookies == nullptr && secure) {
         curl_easy_setopt(curl, CURLOPT_SHARE, processCookieStore().handle());
         curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");
     }

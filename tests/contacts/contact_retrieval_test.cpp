@@ -74,12 +74,13 @@ TEST_F(LoadContacts, ReadsEveryPageBySeq) {
     EXPECT_NE(readTextFile(fixture_.logFile("6-2.txt")).find("&seq=12345&"), std::string::npos);
 }
 
-TEST_F(LoadContacts, FetchesShortRepliesAgain) {
-    serve({"null", emptyPageOfLength(99), emptyPageOfLength(100)});
+TEST_F(LoadContacts, FetchesShortAndUnreadableRepliesAgain) {
+    const std::string notJson = "<html>" + std::string(200, 'x') + "</html>";
+    serve({"null", emptyPageOfLength(99), notJson, emptyPageOfLength(100)});
     ASSERT_TRUE(loadContacts(fixture_.state(), fixture_.state().webClient()));
     const auto sent = requests();
-    ASSERT_EQ(sent.size(), 3u);
-    EXPECT_EQ(sent[2].queryValue("seq"), "0");
+    ASSERT_EQ(sent.size(), 4u);
+    EXPECT_EQ(sent[3].queryValue("seq"), "0");
 }
 
 TEST_F(LoadContacts, EndsWhenAPageHasNoSeq) {

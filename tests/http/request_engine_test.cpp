@@ -119,6 +119,11 @@ TEST_F(RequestEngine, WithoutAJarGivesThePlainReceivedList) {
     const HttpReply reply = HttpRequestEngine({.url = kBase + "/set-cookies"});
     EXPECT_EQ(reply.receivedCookies, "wxuin=1234567890; webwx_data_ticket=gSdA8=xyz; wxsid=abc 123");
     EXPECT_EQ(HttpRequestEngine({.url = kBase + "/echo"}).receivedCookies, "");
+    HttpRequestEngine({.url = kBase + "/echo"});
+    EXPECT_NE(lastRequest().header("Cookie").find("wxsid="), std::string::npos);  // kept for the next request
+    // The session's cookies never go out in clear.
+    HttpRequestEngine({.url = "http://engine.velmo.test/echo"});
+    EXPECT_FALSE(lastRequest().hasHeader("Cookie"));
 }
 
 TEST_F(RequestEngine, ReadsTheHeadersOfTheLastReply) {
