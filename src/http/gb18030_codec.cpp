@@ -97,6 +97,26 @@ std::pair<std::uint32_t, std::size_t> decodeUtf8(std::string_view s) {
     return {0, 0};
 }
 
+constexpr std::uint32_t kNoCharacter = 0xFFFFFFFF;
+
+// Visits `utf8` in pieces: a run of ASCII bytes (given with code point 0), one
+// valid character with its code point, or one byte that begins no character
+// (given with kNoCharacter).
+template <class Visit>
+void forEachUtf8Piece(std::string_view utf8, Visit&& visit) {
+    while (!utf8.empty()) {
+        const std::size_t ascii = asciiRun(utf8);
+        if (ascii > 0) {
+            visit(utf8.substr(0, ascii), 0);
+            utf8.remove_prefix(ascii);
+            continue;
+        }
+        const auto [cp, length] = decodeUtf8(utf8);
+        visit(utf8.substr(0, length == 0 ? 1 : length), length == 0 ? kNoCharacter : cp);
+        utf8.remove_prefix(length == 0 ? 1 : length);
+    }
+}
+
 void appendGb(std::string& out, std::uint32_t code) {
     if (code > 0xFFFF) {
         out += static_cast<char>(code >> 24);
@@ -144,39 +164,28 @@ std::string utf8ToGb18030(std::string_view utf8, std::string_view replacement) {
     const Tables& t = tables();
     std::string out;
     out.reserve(utf8.size());
-    while (!utf8.empty()) {
-        const std::size_t ascii = asciiRun(utf8);
-        out.append(utf8.substr(0, ascii));
-        utf8.remove_prefix(ascii);
-        if (utf8.empty()) break;
-        const auto [cp, length] = decodeUtf8(utf8);
-        if (length == 0 || (cp < kBmpSize && t.fromBmp[cp] == 0)) {
+    forEachUtf8Piece(utf8, [&](std::string_view piece, std::uint32_t cp) {
+        if (cp == kNoCharacter) {
             out.append(replacement);
-            utf8.remove_prefix(length == 0 ? 1 : length);
-            continue;
-        }
-        if (cp < kBmpSize) {
+        } else if (cp < 0x80) {
+            out.append(piece);
+        } else if (cp >= kBmpSize) {
+            appendSupplementaryGb(out, cp);
+        } else if (t.fromBmp[cp] != 0) {
             appendGb(out, t.fromBmp[cp]);
         } else {
-            appendSupplementaryGb(out, cp);
+            out.append(replacement);
         }
-        utf8.remove_prefix(length);
-    }
+    });
     return out;
 }
 
 std::string replaceInvalidUtf8(std::string_view utf8) {
     std::string out;
     out.reserve(utf8.size());
-    while (!utf8.empty()) {
-        const std::size_t ascii = asciiRun(utf8);
-        out.append(utf8.substr(0, ascii));
-        utf8.remove_prefix(ascii);
-        if (utf8.empty()) break;
-        const std::size_t length = decodeUtf8(utf8).second;
-        out.append(length == 0 ? std::string_view("\xEF\xBF\xBD") : utf8.substr(0, length));
-        utf8.remove_prefix(length == 0 ? 1 : length);
-    }
+    forEachUtf8Piece(utf8, [&out](std::string_view piece, std::uint32_t cp) {
+        out.append(cp == kNoCharacter ? std::string_view("\xEF\xBF\xBD") : piece);
+    });
     return out;
 }
 
