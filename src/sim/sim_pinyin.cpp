@@ -1,7 +1,6 @@
 #include "sim/sim_pinyin.h"
 
 #include <algorithm>
-#include <array>
 #include <utility>
 
 namespace velmo {
@@ -9,8 +8,9 @@ namespace {
 
 using Reading = std::pair<std::string_view, std::string_view>;
 
-// Every character the scenarios put into names, remarks and group names.
-constexpr std::array readings{
+// Every character the scenarios put into names, remarks and group names. A plain
+// array: std::array's deduction guide folds over every element, past clang's nesting limit.
+constexpr Reading readings[]{
     Reading{"王", "wang"},  Reading{"李", "li"},    Reading{"张", "zhang"},  Reading{"刘", "liu"},
     Reading{"陈", "chen"},  Reading{"杨", "yang"},  Reading{"黄", "huang"},  Reading{"赵", "zhao"},
     Reading{"吴", "wu"},    Reading{"周", "zhou"},  Reading{"徐", "xu"},     Reading{"孙", "sun"},
@@ -100,9 +100,8 @@ std::size_t sequenceLength(unsigned char lead) {
 }
 
 const Reading* find(std::string_view character) {
-    const auto found = std::find_if(readings.begin(), readings.end(),
-                                    [character](const Reading& reading) { return reading.first == character; });
-    return found == readings.end() ? nullptr : &*found;
+    const auto found = std::ranges::find(readings, character, &Reading::first);
+    return found == std::ranges::end(readings) ? nullptr : found;
 }
 
 bool isLatinOrDigit(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
