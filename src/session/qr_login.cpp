@@ -9,7 +9,7 @@
 #include "http/code_pages.h"
 #include "http/request_engine.h"
 #include "http/text_files.h"
-#include "http/text_patterns.h"
+#include "session/login_replies.h"
 #include "session/push_host.h"
 #include "session/session_init.h"
 
@@ -20,18 +20,6 @@ constexpr int kMaxPolls = 60;
 const char* const kPollTimedOut = "轮询超时";
 const char* const kQrWindowGone = "二维码窗口关毕";
 const char* const kQrWindowClosedByUser = "关毕二维码窗口";
-
-const TextPattern& quotedValue() {
-    static const TextPattern pattern("\".+\"");
-    return pattern;
-}
-
-// The value of an element of the redirect page, whose "</" were removed:
-// "wxsid>VALUEwxsid>" gives VALUE. Empty when the element is missing.
-std::string elementValue(std::string_view page, std::string_view tagEnd) {
-    const auto pieces = splitText(page, tagEnd);
-    return pieces.size() >= 2 ? std::string(pieces[1]) : std::string();
-}
 
 // Scoped so that a sequence, however it ends, leaves the program ready for the next.
 class RunningFlag {
@@ -133,7 +121,7 @@ std::string QrLogin::fetchLoginUuid(const WebClient& web) {
                             "%2Fcgi-bin%2Fmmwebwx-bin%2Fwebwxnewloginpage&fun=new&lang=zh_CN&_=" + timestampText() +
                             timestampText();
     const Text reply = web.httpGetText(url);
-    const std::string uuid = replaceAll(quotedValue().firstMatch(reply), "\"", "");
+    const std::string uuid = loginUuidOf(reply);
     state_.writeTrace("1", url + "\r\n\r\n" + reply);
     return uuid;
 }
@@ -161,13 +149,14 @@ void QrLogin::pollLogin(std::stop_token stop) {
     const std::string uuid = state_.session().loginUuid;
     std::string tip = "1";
     Text reply;
+    PollAnswer answer;
     for (int attempt = 1;;) {
         const std::string url = "https://" + state_.settings().loginHost + "/cgi-bin/mmwebwx-bin/login?uuid=" + uuid +
                                 "&tip=" + tip + "&_=" + timestampText();
         reply = web.httpLongPollText(url);
         if (stop.stop_requested()) return;
-        if (reply.find("201") != Text::npos) tip = "0";
-        const bool redirected = reply.find("redirect_uri") != Text::npos;
+        answer = readPollAnswer(reply);
+        if (answer.scanned) tip = "0";
         if (++attempt > kMaxPolls) {
             state_.updateSession([](SessionState& s) { s.pollOutcome = fromUtf8(kPollTimedOut); });
             return;
@@ -176,22 +165,19 @@ void QrLogin::pollLogin(std::stop_token stop) {
             state_.updateSession([](SessionState& s) { s.pollOutcome = fromUtf8(kQrWindowGone); });
             return;
         }
-        if (redirected) break;
+        if (answer.redirected) break;
         if (!waitWithEvents(2000, stop)) return;
     }
 
     state_.updateSession([](SessionState& s) { s.scanConfirmed = true; });
     qrWindowOpen_ = false;
     view_.closeQrWindow();
-    const std::string redirectUrl = replaceAll(quotedValue().firstMatch(reply), "\"", "");
-    static const TextPattern webHost("https.+.com");
-    const std::string baseUrl = webHost.firstMatch(redirectUrl);
     state_.writeTrace("2", reply);
     // The GUI thread goes on as soon as it sees the outcome, so it is written with the hosts.
     state_.updateSession([&](SessionState& s) {
-        s.baseUrl = baseUrl;
-        s.pushUrl = derivePushUrl(baseUrl);
-        s.pollOutcome = redirectUrl;
+        s.baseUrl = answer.baseUrl;
+        s.pushUrl = derivePushUrl(answer.baseUrl);
+        s.pollOutcome = answer.redirectUrl;
     });
 }
 
@@ -207,19 +193,14 @@ int QrLogin::openLoginSession(const std::string& url, std::stop_token stop) {
     // The redirect page's cookies replace the jar: they are the session's.
     state_.cookieJar().replace(cookies);
 
-    const std::string flat = replaceAll(page, "</", "");
-    const std::string sid = splitText(flat, "wxsid>").size() == 3 ? elementValue(flat, "wxsid>") : std::string();
-    const std::string uin = elementValue(flat, "wxuin>");
-    const std::string skey = elementValue(flat, "skey>");
-    const std::string passTicket = elementValue(flat, "pass_ticket>");
-    // All four or none: a page lacking one is no session.
-    const bool complete = !sid.empty() && !uin.empty() && !skey.empty() && !passTicket.empty();
+    const SessionCredentials credentials = readRedirectPage(page);
+    const bool complete = credentials.complete();
     if (complete) {
-        state_.updateSession([&](SessionState& s) {
-            s.sid = sid;
-            s.uin = uin;
-            s.skey = skey;
-            s.passTicket = passTicket;
+        state_.updateSession([&credentials](SessionState& s) {
+            s.sid = credentials.sid;
+            s.uin = credentials.uin;
+            s.skey = credentials.skey;
+            s.passTicket = credentials.passTicket;
         });
     }
     state_.writeTrace("3", page);

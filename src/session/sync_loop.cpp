@@ -49,11 +49,17 @@ std::string buildSyncBody(const SessionState& session) {
                                         {"#rr", rr}});
 }
 
+std::optional<SyncCheck> readSyncCheck(std::string_view reply) {
+    static const TextPattern quotedNumber("\"\\d+\"");
+    const auto numbers = quotedNumber.allMatches(reply);
+    if (numbers.size() != 2) return std::nullopt;
+    return SyncCheck{removeQuotes(numbers[0]), removeQuotes(numbers[1])};
+}
+
 SyncLoop::SyncLoop(ProgramState& state, MessageIntake processSyncMessages)
     : state_(state), processSyncMessages_(std::move(processSyncMessages)) {}
 
 void SyncLoop::run(std::stop_token stop) {
-    static const TextPattern quotedNumber("\"\\d+\"");
     const WebClient web = state_.webClient(stop);
     const SessionState start = state_.session();
     const std::string encodedSkey = percentEncode(start.skey);
@@ -71,11 +77,9 @@ void SyncLoop::run(std::stop_token stop) {
         const Text reply = web.httpLongPollText(url);
         if (stop.stop_requested()) return;
 
-        const auto numbers = quotedNumber.allMatches(reply);
-        if (numbers.size() == 2) {
-            const std::string status = removeQuotes(numbers[0]);
-            const std::string kind = removeQuotes(numbers[1]);
-            if (status == "0" && kind != "0") syncMessages(stop);
+        if (const auto check = readSyncCheck(reply)) {
+            const std::string& status = check->retcode;
+            if (status == "0" && check->selector != "0") syncMessages(stop);
             if (status == "1101" || status == "1000") {
                 syncMessages(stop);
                 if (!waitWithEvents(10000, stop)) return;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -17,6 +18,14 @@ struct SessionState;
 std::string percentEncode(std::string_view text);
 // The webwxsync body for the session as it stands.
 std::string buildSyncBody(const SessionState& session);
+
+// A synccheck reply, `window.synccheck={retcode:"0",selector:"2"}`.
+struct SyncCheck {
+    std::string retcode;
+    std::string selector;
+};
+// Nullopt unless the reply holds exactly two quoted numbers.
+std::optional<SyncCheck> readSyncCheck(std::string_view reply);
 
 class SyncLoop {
 public:
