@@ -21,3 +21,19 @@ if(VELMO_TSAN)
     target_compile_options(velmo_settings INTERFACE -fsanitize=thread -g -O1)
     target_link_options(velmo_settings INTERFACE -fsanitize=thread)
 endif()
+
+if(VELMO_ASAN)
+    target_compile_options(velmo_settings INTERFACE
+        -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer -g -O1)
+    target_link_options(velmo_settings INTERFACE -fsanitize=address,undefined)
+endif()
+
+if(VELMO_FUZZ)
+    if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        message(FATAL_ERROR "VELMO_FUZZ needs clang for libFuzzer: configure with -DCMAKE_CXX_COMPILER=clang++")
+    endif()
+    # Every library carries the coverage the fuzzer steers by; only the harnesses link its main.
+    target_compile_options(velmo_settings INTERFACE
+        -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer -g -O1)
+    target_link_options(velmo_settings INTERFACE -fsanitize=address,undefined)
+endif()
