@@ -1,6 +1,7 @@
 // The GB18030 converters on any bytes. Valid UTF-8 survives the trip to the
 // program's code page and back unchanged, by every route the program takes;
-// whatever the input, what comes out as UTF-8 is valid UTF-8.
+// whatever the input, what comes out as UTF-8 is valid UTF-8, and the two
+// lenient routes (U+FFFD for each stray byte) agree.
 #include <simdjson.h>
 
 #include "fuzz/fuzz_check.h"
@@ -17,6 +18,7 @@ constexpr std::string_view kUtf8Replacement = "\xEF\xBF\xBD";
 bool validUtf8(std::string_view text) { return simdjson::validate_utf8(text.data(), text.size()); }
 
 void checkRoundTrips(std::string_view utf8) {
+    check(replaceInvalidUtf8(utf8) == utf8, "replacing invalid UTF-8 changed valid UTF-8");
     check(gb18030ToUtf8(utf8ToGb18030(utf8)) == utf8, "UTF-8 -> GB18030 -> UTF-8 changed the text");
     check(toUtf8(fromUtf8(utf8)) == utf8, "fromUtf8 then toUtf8 changed the text");
     check(convertEncoding(convertEncoding(utf8, "UTF-8", "GBK"), "GB2312", "UTF-8") == utf8,
@@ -34,6 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (validUtf8(bytes)) checkRoundTrips(bytes);
     fuzz::check(validUtf8(gb18030ToUtf8(bytes, kUtf8Replacement)), "GB18030 -> UTF-8 gave invalid UTF-8");
     fuzz::check(validUtf8(gb18030ToUtf8(bytes)), "GB18030 -> UTF-8 without a replacement gave invalid UTF-8");
-    fuzz::check(validUtf8(gbkToUtf8(utf8ToGbk(bytes))), "lenient UTF-8 there and back gave invalid UTF-8");
+    const std::string mended = replaceInvalidUtf8(bytes);
+    fuzz::check(validUtf8(mended), "replacing invalid UTF-8 left invalid UTF-8");
+    fuzz::check(gbkToUtf8(utf8ToGbk(bytes)) == mended.substr(0, mended.find('\0')),
+                "utf8ToGbk and replaceInvalidUtf8 replace stray bytes differently");
     return 0;
 }

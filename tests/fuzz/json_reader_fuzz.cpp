@@ -1,9 +1,11 @@
 // The JSON reader against simdjson's strict DOM parser: both must agree on
-// whether a reply is JSON, and on its shape, keys and scalar values. Numbers
-// the DOM parser cannot hold (beyond 64 bits, 1e400) count as not JSON too.
+// whether a reply is JSON, and on its shape, keys and scalar values. The reader
+// takes each invalid UTF-8 byte as U+FFFD, so the DOM parser reads the reply so
+// mended. Numbers it cannot hold (beyond 64 bits, 1e400) count as not JSON too.
 #include <simdjson.h>
 
 #include "fuzz/fuzz_check.h"
+#include "http/gb18030_codec.h"
 #include "http/json_reader.h"
 
 namespace velmo {
@@ -75,9 +77,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace velmo;
     const std::string_view reply = fuzz::bytesOf(data, size);
     const JsonReader reader = JsonReader::fromUtf8(reply);
+    const std::string mended = replaceInvalidUtf8(reply);
     static dom::parser strict;
     dom::element root;
-    if (strict.parse(reply.data(), reply.size()).get(root) != simdjson::SUCCESS) {
+    if (strict.parse(mended).get(root) != simdjson::SUCCESS) {
         fuzz::check(!reader.valid(), "a reply the strict parser rejects reads as JSON");
         return 0;
     }

@@ -18,23 +18,21 @@ namespace {
 
 using fuzz::check;
 
-// One file per fuzzing process, removed when it ends.
+// The file to import, one name per fuzzing process. It is removed after each
+// import: a crash leaves nothing behind, and a new file is cheaper than a
+// truncated one, which ext4 writes out on close.
 class NameListFile {
 public:
     NameListFile()
         : path_(std::filesystem::temp_directory_path() /
                 ("velmo-fuzz-name-list-" + std::to_string(::getpid()) + ".txt")) {}
-    NameListFile(const NameListFile&) = delete;
-    NameListFile& operator=(const NameListFile&) = delete;
-    ~NameListFile() {
-        std::error_code ignored;
-        std::filesystem::remove(path_, ignored);
-    }
 
     // The zombie view's rows after importing `content`.
     const ListTable& import(std::string_view content) {
         writeTextFile(path_, content);
         importNameList(state_, [this] { return path_.string(); });
+        std::error_code ignored;
+        std::filesystem::remove(path_, ignored);
         return state_.zombieRows();
     }
 
