@@ -24,7 +24,9 @@ endif()
 
 if(VELMO_ASAN)
     target_compile_options(velmo_settings INTERFACE
-        -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer -g -O1)
+        -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer -g -O1
+        # gcc's flow analysis misreads the instrumented std::regex and std::function
+        $<$<CXX_COMPILER_ID:GNU>:-Wno-maybe-uninitialized>)
     target_link_options(velmo_settings INTERFACE -fsanitize=address,undefined)
 endif()
 
