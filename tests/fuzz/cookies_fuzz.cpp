@@ -1,9 +1,9 @@
 // Cookie handling on hostile headers and jars. Well-formed Set-Cookie lines,
 // in any letter case, come back as their name=value items; the merged jar has
 // no spaces and no empty or "deleted" cookie, keeps a received name's last
-// value, and its masked copy holds no value. A jar of distinct names does not
-// change when the same cookies arrive again (with a name twice, a deletion
-// takes only the first, as the merge rules say).
+// value, and its masked copy holds no value. When the jar held each name once,
+// the same cookies arriving again change nothing (with a name twice, a
+// deletion takes only the first, as the merge rules say).
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <map>
@@ -27,22 +27,28 @@ std::string keepOnly(std::string text, std::string_view alphabet) {
 constexpr std::string_view kNameAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_";
 constexpr std::string_view kValueAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_%.@+/=";
 
-void checkJar(CookieJar& jar, const std::string& received) {
+bool namesAreDistinct(std::string jarText) {
+    std::erase(jarText, ' ');
+    std::set<std::string> names;
+    for (const auto item : splitText(jarText, ";")) {
+        if (!names.insert(cookieName(item)).second) return false;
+    }
+    return true;
+}
+
+void checkMergedJar(CookieJar& jar, const std::string& received, bool namesWereDistinct) {
     const std::string merged = jar.text();
     check(merged.find(' ') == std::string::npos, "the jar keeps a space");
     std::string expectedMask;
-    std::set<std::string> names;
-    bool distinct = true;
     for (const auto item : splitText(merged, ";")) {
         if (item.empty()) continue;
-        const std::string name = cookieName(item);
         const std::string value = cookieValue(item);
-        check(!name.empty() && !value.empty() && value != "deleted", "the jar keeps an empty or deleted cookie");
-        expectedMask += name + "=***;";
-        distinct = names.insert(name).second && distinct;
+        check(!cookieName(item).empty() && !value.empty() && value != "deleted",
+              "the jar keeps an empty or deleted cookie");
+        expectedMask += cookieName(item) + "=***;";
     }
     check(maskCookieValues(merged) == expectedMask, "the masked copy shows a value");
-    if (distinct) check(jar.merge(received) == merged, "merging the same cookies again changes the jar");
+    if (namesWereDistinct) check(jar.merge(received) == merged, "merging the same cookies again changes the jar");
 }
 
 // Set-Cookie lines the way the service writes them, names and values from the input.
@@ -80,11 +86,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FuzzedDataProvider input(data, size);
     std::string headers = input.ConsumeRandomLengthString();
     const std::string received = collectSetCookies(headers);
+    const std::string jarText = input.ConsumeRandomLengthString();
     CookieJar jar;
-    jar.replace(input.ConsumeRandomLengthString());
+    jar.replace(jarText);
     jar.merge(received);
     // Without received cookies the merge leaves the jar as it was, spaces aside.
-    if (!received.empty()) checkJar(jar, received);
+    if (!received.empty()) checkMergedJar(jar, received, namesAreDistinct(jarText));
     checkWellFormedReply(input);
     return 0;
 }
