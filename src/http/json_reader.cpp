@@ -116,11 +116,18 @@ JsonReader JsonReader::fromUtf8(std::string_view utf8) {
 void JsonReader::parse(std::string_view utf8) {
     parsed_->json = simdjson::padded_string(utf8);
     if (!isStrictJson(parsed_->json)) return;
-    ondemand::value root;
-    if (parsed_->parser.iterate(parsed_->json).get(parsed_->document) != simdjson::SUCCESS ||
-        parsed_->document.get_value().get(root) != simdjson::SUCCESS) {
+    if (parsed_->parser.iterate(parsed_->json).get(parsed_->document) != simdjson::SUCCESS) return;
+    // The on-demand front end gives no value for a scalar document; it is one node.
+    bool scalar = false;
+    if (parsed_->document.is_scalar().get(scalar) != simdjson::SUCCESS) return;
+    if (scalar) {
+        std::string_view token;
+        if (parsed_->document.raw_json_token().get(token) != simdjson::SUCCESS) return;
+        nodes_.push_back({Kind::scalar, 0, 0, {}, trimTrailingWhitespace(token)});
         return;
     }
+    ondemand::value root;
+    if (parsed_->document.get_value().get(root) != simdjson::SUCCESS) return;
     nodes_.reserve(utf8.size() / 16);
     children_.reserve(utf8.size() / 16);
     if (!JsonTableBuilder(nodes_, children_).add(root, {})) {

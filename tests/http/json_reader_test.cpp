@@ -68,6 +68,8 @@ TEST(JsonReader, OnlyCompleteValidJsonIsRead) {
              Case{nested(30000), false},
              Case{"{\"User\":{\"NickName\":\"x\"},\"x\":" + std::string(200000, '['), false},
              Case{"{\"a\":1}\r\n", true},
+             Case{"\"webwx\"", true},
+             Case{" 12 ", true},
          }) {
         const auto reader = JsonReader::fromUtf8(c.reply);
         EXPECT_EQ(reader.valid(), c.valid) << c.reply.substr(0, 40);
@@ -75,6 +77,11 @@ TEST(JsonReader, OnlyCompleteValidJsonIsRead) {
             EXPECT_EQ(reader["a"].raw(), "") << c.reply.substr(0, 40);
         }
     }
+}
+
+TEST(JsonReader, AScalarReplyIsItsOwnRoot) {
+    EXPECT_EQ(JsonReader::fromUtf8("\"webwx\"").root().raw(), "\"webwx\"");
+    EXPECT_EQ(JsonReader::fromUtf8(" 12 \n").root().raw(), "12");
 }
 
 TEST(JsonReader, AnInvalidByteStandsForOneCharacter) {
