@@ -1,7 +1,7 @@
 // The mass-message file on any bytes: its lines hold no line end, the messages
 // of a line hold no "|" and no "\", and each message's webwxsendmsg body is
 // valid JSON whose Content is the message in UTF-8. Lines written with CR LF
-// (the editor's way) read back as they were.
+// (the editor's way) or LF alone read back as they were.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <simdjson.h>
@@ -38,7 +38,7 @@ void checkSendBody(const Text& piece) {
 void checkFileText(std::string_view fileText) {
     const std::vector<Text> lines = massMessageLinesOf(convertEncoding(fileText, "GBK", "GB18030"));
     for (const Text& line : lines) {
-        check(!line.empty() && line.find("\r\n") == Text::npos, "a line is empty or holds a line end");
+        check(!line.empty() && line.find('\n') == Text::npos, "a line is empty or holds a line end");
         for (const Text& piece : messagePieces(line)) {
             check(!piece.empty() && piece.find_first_of("|\\") == Text::npos, "a message is empty or holds | or \\");
             checkSendBody(piece);
@@ -47,16 +47,16 @@ void checkFileText(std::string_view fileText) {
     check(pickMassText(lines, 1) == (lines.empty() ? Text() : lines.front()), "the first friend gets another line");
 }
 
-void checkEditorLines(FuzzedDataProvider& input) {
+void checkWrittenLines(FuzzedDataProvider& input) {
     std::vector<Text> lines;
     Text file;
     while (input.remaining_bytes() > 0) {
         Text line = input.ConsumeRandomLengthString(64);
         std::erase_if(line, [](char c) { return c == '\r' || c == '\n' || c == '\0'; });
-        file += line + "\r\n";
+        file += line + (input.ConsumeBool() ? "\r\n" : "\n");
         if (!line.empty()) lines.push_back(line);
     }
-    check(massMessageLinesOf(file) == lines, "lines written with CR LF read back otherwise");
+    check(massMessageLinesOf(file) == lines, "lines written with CR LF or LF read back otherwise");
 }
 
 }  // namespace
@@ -66,6 +66,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The program reads the file as text, up to its first zero byte.
     velmo::checkFileText(velmo::textFromBytes(velmo::fuzz::bytesOf(data, size)));
     FuzzedDataProvider input(data, size);
-    velmo::checkEditorLines(input);
+    velmo::checkWrittenLines(input);
     return 0;
 }
