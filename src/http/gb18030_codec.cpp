@@ -9,6 +9,8 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 namespace velmo {
 namespace {
@@ -30,6 +32,47 @@ std::uint32_t fourByteLinear(std::uint8_t b1, std::uint8_t b2, std::uint8_t b3, 
 
 std::uint32_t twoByteIndex(std::uint8_t lead, std::uint8_t trail) {
     return static_cast<std::uint32_t>(lead - 0x81) * 191 + (trail - 0x40);
+}
+
+std::uint32_t fourByteCode(std::uint32_t linear) {
+    const std::uint32_t b4 = 0x30 + linear % 10;
+    linear /= 10;
+    const std::uint32_t b3 = 0x81 + linear % 126;
+    linear /= 126;
+    return (0x81 + linear / 10) << 24 | (0x30 + linear % 10) << 16 | b3 << 8 | b4;
+}
+
+// The system's converter follows GB18030-2022, which gave 24 two-byte codes
+// that private-use characters held to standard characters and left those
+// private-use characters with no code at all: a name holding one would lose it.
+// The 18 whose standard characters had BMP four-byte codes get those codes,
+// as the 2022 edition says; the ordering of four-byte codes follows the code
+// points, so the unused ones (of U+9FB4..9FBB, then U+FE10..FE19) come in this
+// order. The 6 whose characters lie beyond the BMP keep their 2005 two-byte codes.
+void giveCodesToPrivateUseLeftWithout(Tables& t) {
+    static constexpr std::uint16_t kTakingFreedFourByteCodes[] = {
+        0xE81E, 0xE826, 0xE82B, 0xE82C, 0xE832, 0xE843, 0xE854, 0xE864,                  // for U+9FB4..9FBB
+        0xE78D, 0xE78E, 0xE78F, 0xE790, 0xE791, 0xE792, 0xE793, 0xE794, 0xE795, 0xE796};  // for U+FE10..FE19
+    std::vector<std::uint32_t> freed;
+    for (std::uint32_t linear = 0; linear < kFourByteBmpCodes; ++linear) {
+        if (t.fourByteToBmp[linear] == 0) freed.push_back(linear);
+    }
+    if (freed.size() == std::size(kTakingFreedFourByteCodes)) {
+        for (std::size_t i = 0; i < freed.size(); ++i) {
+            const std::uint16_t cp = kTakingFreedFourByteCodes[i];
+            if (t.fromBmp[cp] != 0) continue;
+            t.fromBmp[cp] = fourByteCode(freed[i]);
+            t.fourByteToBmp[freed[i]] = cp;
+        }
+    }
+    static constexpr std::pair<std::uint16_t, std::uint16_t> kKeepingTwoByteCodes[] = {
+        {0xE816, 0xFE51}, {0xE817, 0xFE52}, {0xE818, 0xFE53}, {0xE831, 0xFE6C}, {0xE83B, 0xFE76}, {0xE855, 0xFE91}};
+    for (const auto& [cp, code] : kKeepingTwoByteCodes) {
+        const std::uint32_t index = twoByteIndex(static_cast<std::uint8_t>(code >> 8), static_cast<std::uint8_t>(code));
+        if (t.fromBmp[cp] != 0 || t.twoByteToBmp[index] != 0) continue;
+        t.fromBmp[cp] = code;
+        t.twoByteToBmp[index] = cp;
+    }
 }
 
 std::unique_ptr<Tables> buildTables() {
@@ -58,6 +101,7 @@ std::unique_ptr<Tables> buildTables() {
         }
     }
     iconv_close(cd);
+    giveCodesToPrivateUseLeftWithout(*tables);
     return tables;
 }
 

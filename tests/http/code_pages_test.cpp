@@ -74,6 +74,17 @@ TEST(ConvertEncoding, AgreesWithTheSystemConverterOnEveryCharacter) {
     EXPECT_EQ(convertEncoding(gb, "GB18030", "UTF-8"), all);
 }
 
+TEST(ConvertEncoding, EveryCharacterRoundTripsThoughTheSystemConverterLeavesSomeWithoutACode) {
+    std::string all;
+    for (char32_t cp = 0x80; cp < 0x110000; ++cp) {
+        if (cp < 0xD800 || cp > 0xDFFF) all += utf8Of(cp);
+    }
+    EXPECT_EQ(convertEncoding(convertEncoding(all, "UTF-8", "GB18030"), "GB18030", "UTF-8"), all);
+    // Private-use characters the 2022 edition moved to four-byte codes.
+    EXPECT_EQ(convertEncoding(utf8Of(0xE78D), "UTF-8", "GB18030"), "\x84\x31\x82\x36");
+    EXPECT_EQ(convertEncoding(utf8Of(0xE81E), "UTF-8", "GB18030"), "\x82\x35\x90\x37");
+}
+
 TEST(ConvertEncoding, SkipsBytesThatBeginNoCharacter) {
     struct Case {
         const char* what;
