@@ -41,13 +41,14 @@ const std::string cgi = "/cgi-bin/mmwebwx-bin/";
 const std::string contactPath = cgi + "webwxgetcontact";
 constexpr std::string_view replacementCharacter = "\xEF\xBF\xBD";  // U+FFFD in UTF-8
 
-// Short enough that a hung request ends within seconds; the faults below are
-// sized against them.
+// Short enough that a hung request ends within seconds, yet long enough for
+// the healthy requests of a sanitizer build on a busy machine; the faults below
+// are sized against them.
 RequestLimits quickLimits() {
     RequestLimits limits;
-    limits.total = 4000ms;
-    limits.silence = 1500ms;
-    limits.longPollSilence = 1500ms;
+    limits.total = test::promptly(4000ms);
+    limits.silence = test::promptly(1500ms);
+    limits.longPollSilence = test::promptly(1500ms);
     limits.maxReplyBytes = std::size_t{4} << 20;
     return limits;
 }
@@ -57,7 +58,7 @@ constexpr auto kRowBound = test::promptly(20s);
 
 SimFailure deepNesting() { return SimFailure::deepNesting(200'000); }
 // Never silent for as long as the silence limit: only the whole request's limit can end it.
-SimFailure trickle() { return SimFailure::trickle(2, 300ms); }
+SimFailure trickle() { return SimFailure::trickle(2, test::promptly(300ms)); }
 SimFailure stall() { return SimFailure::stallMidBody(); }
 SimFailure oversize() { return SimFailure::oversize(quickLimits().maxReplyBytes + (std::size_t{2} << 20)); }
 // Only counting the bytes as they come can stop this one.
