@@ -178,7 +178,9 @@ TEST_F(ScreeningRoad, AFailedSendIsSentAgainFromItsFirstPieceAfterTheCountdown) 
             EXPECT_EQ(texts[i].toUserName, texts[i + 1].toUserName);
         }
         EXPECT_EQ(fixture_.sends().size() - requestsBefore, 41u);
-        EXPECT_EQ(fixture_.state().friendRows().tickedCount(), 5);
+        // The last notices come through the sync loop, which a sanitizer build may bring after the run's end.
+        EXPECT_TRUE(eventually([this] { return fixture_.state().friendRows().tickedCount() == 5; }))
+            << fixture_.state().friendRows().tickedCount();
         fixture_.login().answerWith(nullptr);
     }
 }
