@@ -221,7 +221,7 @@ TEST_F(QrLoginRoad, ClosingTheQrWindowEndsTheLoginAtOnce) {
         },
         Qt::QueuedConnection);
     EXPECT_EQ(program_.runLoginSequence(), LoginResult::notConfirmed);
-    EXPECT_LT(std::chrono::steady_clock::now() - closedAt, 500ms);
+    EXPECT_LT(std::chrono::steady_clock::now() - closedAt, test::promptly(1500ms));  // a poll left running would hold it 25 s
     EXPECT_EQ(toUtf8(session().pollOutcome), "关毕二维码窗口");
     const auto polls = fixture_.sent("/cgi-bin/mmwebwx-bin/login").size();
     std::this_thread::sleep_for(100ms);
