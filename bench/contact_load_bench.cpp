@@ -1,13 +1,23 @@
-// How long Velmo takes to take in a 5,000-friend contact reply (convert, parse,
-// clean, sort, fill the friend rows) next to simdjson's own parse of the same
-// bytes, and how much memory the loaded friends keep.
+// How long Velmo takes to take in a 5,000-friend contact reply (parse, clean,
+// sort, fill the friend rows) next to simdjson's DOM parse of the same bytes:
+// the best of repeated loads on a warm heap, and the first load of a fresh
+// process; and how much memory the loaded friends keep.
 #include <malloc.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <simdjson.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "bench/no_window.h"
 #include "contacts/contact_retrieval.h"
@@ -17,12 +27,16 @@
 #include "sim/sim_scenario.h"
 #include "sim/sim_service_formats.h"
 
+extern char** environ;
+
 namespace {
 
 using namespace velmo;
+using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kFriends = 5000;
 constexpr int kRounds = 20;
+constexpr int kFreshProcesses = 5;
 
 std::string contactReply() {
     const SimScenario scenario = SimScenario::demo(kFriends);
@@ -38,58 +52,139 @@ std::string contactReply() {
     return reply.write();
 }
 
+// What Velmo does with one contact reply's bytes once they are in.
+void velmoLoad(const std::string& utf8, ProgramState& state, MainView& view) {
+    // As the reply arrives: the text for its checks and trace, the UTF-8 bytes for the parse.
+    const Text text = textFromBytes(convertEncoding(utf8, "UTF-8", "GB18030"));
+    ContactPage page = readContactPage(utf8);
+    state.contacts().replace(std::move(page.friends), std::move(page.groups));
+    fillFriendListView(state, view);
+}
+
+double millisecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
 // The best of several rounds, in milliseconds.
 double bestOf(const std::function<void()>& run) {
     double best = 1e9;
     for (int round = 0; round < kRounds; ++round) {
-        const auto start = std::chrono::steady_clock::now();
+        const auto start = Clock::now();
         run();
-        best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        best = std::min(best, millisecondsSince(start));
     }
     return best;
 }
 
-std::size_t heapInUse() { return mallinfo2().uordblks; }
+// Every byte the heap has handed out, large blocks (which malloc maps on their own) included.
+std::size_t heapInUse() {
+    const auto info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+std::string readFile(const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// In a fresh process: one load, its milliseconds on stdout. The code-page
+// tables and simdjson's choice of kernel are made before the clock starts:
+// the program has them long before its first contact reply.
+int firstLoad(const char* what, const char* path) {
+    const std::string utf8 = readFile(path);
+    fromUtf8("\xE5\x88\x9D");
+    simdjson::get_active_implementation();
+    double elapsed = 0;
+    if (std::strcmp(what, "velmo") == 0) {
+        bench::NoWindow view;
+        const auto start = Clock::now();
+        ProgramState state{RunSettings{}};
+        velmoLoad(utf8, state, view);
+        elapsed = millisecondsSince(start);
+    } else {
+        const simdjson::padded_string padded(utf8);
+        const auto start = Clock::now();
+        simdjson::dom::parser parser;
+        simdjson::dom::element root;
+        if (parser.parse(padded).get(root) != simdjson::SUCCESS) return 1;
+        elapsed = millisecondsSince(start);
+    }
+    std::printf("%.3f\n", elapsed);
+    return 0;
+}
+
+// The median of the first loads of several fresh processes.
+double medianFirstLoad(const char* self, const char* what, const std::filesystem::path& reply) {
+    std::vector<double> times;
+    for (int i = 0; i < kFreshProcesses; ++i) {
+        int out[2];
+        if (pipe(out) != 0) std::abort();
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        const std::string path = reply.string();
+        char* argv[] = {const_cast<char*>(self), const_cast<char*>("--first-load"), const_cast<char*>(what),
+                        const_cast<char*>(path.c_str()), nullptr};
+        pid_t child = 0;
+        if (posix_spawn(&child, self, &actions, nullptr, argv, environ) != 0) std::abort();
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        char buffer[64] = {};
+        const ssize_t length = read(out[0], buffer, sizeof buffer - 1);
+        close(out[0]);
+        waitpid(child, nullptr, 0);
+        if (length <= 0) std::abort();
+        times.push_back(std::atof(buffer));
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[1], "--first-load") == 0) return firstLoad(argv[2], argv[3]);
+
     const std::string utf8 = contactReply();
+    const std::filesystem::path replyFile =
+        std::filesystem::temp_directory_path() / ("velmo-contact-reply-" + std::to_string(getpid()) + ".json");
+    std::ofstream(replyFile, std::ios::binary) << utf8;
+    const double velmoFirst = medianFirstLoad(argv[0], "velmo", replyFile);
+    const double domFirst = medianFirstLoad(argv[0], "dom", replyFile);
+    std::filesystem::remove(replyFile);
+
     bench::NoWindow view;
     std::size_t friendsLoaded = 0;
-
     const double velmo = bestOf([&] {
-        // As the reply arrives: the text for its checks and trace, the UTF-8 bytes for the parse.
-        const Text text = textFromBytes(convertEncoding(utf8, "UTF-8", "GB18030"));
-        ContactPage page = readContactPage(utf8);
         ProgramState state{RunSettings{}};
-        friendsLoaded = page.friends.size();
-        state.contacts().replace(std::move(page.friends), std::move(page.groups));
-        fillFriendListView(state, view);
+        velmoLoad(utf8, state, view);
+        friendsLoaded = state.contacts().friendCount();
     });
-
     const simdjson::padded_string padded(utf8);
     simdjson::dom::parser parser;
-    const double raw = bestOf([&] {
+    const double dom = bestOf([&] {
         simdjson::dom::element root;
         if (parser.parse(padded).get(root) != simdjson::SUCCESS) std::abort();
     });
 
+    malloc_trim(0);
     const std::size_t before = heapInUse();
     auto state = std::make_unique<ProgramState>(RunSettings{});
-    {
-        ContactPage page = readContactPage(utf8);
-        state->contacts().replace(std::move(page.friends), std::move(page.groups));
-        fillFriendListView(*state, view);
-    }
+    velmoLoad(utf8, *state, view);
     malloc_trim(0);
     const double megabytes = static_cast<double>(heapInUse() - before) / (1024.0 * 1024.0);
 
     std::printf("reply: %zu bytes, %zu friends\n", utf8.size(), friendsLoaded);
-    std::printf("velmo path (convert, parse, clean, sort, fill): %.2f ms\n", velmo);
-    std::printf("simdjson parse of the same bytes:               %.2f ms\n", raw);
-    std::printf("ratio: %.2f\n", velmo / raw);
-    std::printf("memory kept: %.2f MB, %.2f MB per 1,000 friends\n", megabytes,
+    std::printf("warm heap, best of %d loads:\n", kRounds);
+    std::printf("  velmo (parse, clean, sort, fill): %6.2f ms\n", velmo);
+    std::printf("  simdjson DOM parse, same bytes:   %6.2f ms\n", dom);
+    std::printf("  ratio %.2f (goal <= 3)\n", velmo / dom);
+    std::printf("first load of a fresh process, median of %d:\n", kFreshProcesses);
+    std::printf("  velmo:              %6.2f ms\n", velmoFirst);
+    std::printf("  simdjson DOM parse: %6.2f ms\n", domFirst);
+    std::printf("  ratio %.2f\n", velmoFirst / domFirst);
+    std::printf("memory kept: %.2f MB, %.2f MB per 1,000 friends (goal <= 0.5)\n", megabytes,
                 megabytes * 1000.0 / static_cast<double>(friendsLoaded));
     return 0;
 }

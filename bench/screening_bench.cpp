@@ -3,11 +3,6 @@
 // failures), the screening thread's own CPU per friend beyond what plain
 // libcurl spends on the same send request, and the time from a notice being
 // available to its "僵尸" mark beyond the sync loop's own pacing.
-#include <curl/curl.h>
-#include <openssl/ssl.h>
-#include <openssl/x509.h>
-#include <time.h>
-
 #include <QCoreApplication>
 
 #include <algorithm>
@@ -21,6 +16,8 @@
 
 #include "app/program.h"
 #include "bench/no_window.h"
+#include "bench/plain_curl.h"
+#include "bench/process_figures.h"
 #include "core/wait.h"
 #include "http/code_pages.h"
 #include "screening/screening_context.h"
@@ -34,17 +31,12 @@ namespace {
 using namespace velmo;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using bench::threadCpuSeconds;
 
 constexpr std::size_t kFriends = 1000;
 constexpr int kPlainRequests = 200;
 constexpr int kDetections = 20;
 constexpr double kTimeScale = 0.01;  // the sync loop's pacing: 30 ms
-
-double threadCpuSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
 
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
@@ -67,7 +59,6 @@ public:
         std::filesystem::remove(caFile_);
     }
     SimWebService& service() { return service_; }
-    const std::filesystem::path& caFile() const { return caFile_; }
 
 private:
     static SimServiceOptions options() {
@@ -80,56 +71,6 @@ private:
     SimServer server_;
     std::filesystem::path caFile_;
 };
-
-// The physical limit: the same webwxsendmsg over a fresh TLS connection with plain
-// libcurl, one parsed trust store shared by all requests. Wall and CPU per request.
-struct PlainCurl {
-    double wallSeconds = 0;
-    double cpuSeconds = 0;
-};
-
-CURLcode shareStore(CURL*, void* context, void* store) {
-    SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(context), static_cast<X509_STORE*>(store));
-    return CURLE_OK;
-}
-
-std::size_t discard(char*, std::size_t size, std::size_t count, void*) { return size * count; }
-
-PlainCurl plainSends(const std::string& url, const std::string& body, const std::string& cookies,
-                     const std::filesystem::path& caFile) {
-    X509_STORE* store = X509_STORE_new();
-    X509_STORE_set_default_paths(store);
-    X509_STORE_load_file(store, caFile.c_str());
-    curl_slist* connectTo = nullptr;
-    for (const auto entry : splitText(std::string_view(std::getenv("VELMO_CONNECT_TO")), ",")) {
-        connectTo = curl_slist_append(connectTo, std::string(entry).c_str());
-    }
-    curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json;charset=UTF-8");
-    headers = curl_slist_append(headers, ("Cookie: " + cookies).c_str());
-    headers = curl_slist_append(headers, "Expect:");
-    const double cpuStart = threadCpuSeconds();
-    const auto start = Clock::now();
-    for (int i = 0; i < kPlainRequests; ++i) {
-        CURL* curl = curl_easy_init();
-        curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(curl, CURLOPT_CONNECT_TO, connectTo);
-        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
-        curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
-        curl_easy_setopt(curl, CURLOPT_CAINFO, static_cast<char*>(nullptr));
-        curl_easy_setopt(curl, CURLOPT_CAPATH, static_cast<char*>(nullptr));
-        curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, &shareStore);
-        curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, store);
-        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &discard);
-        if (curl_easy_perform(curl) != CURLE_OK) std::abort();
-        curl_easy_cleanup(curl);
-    }
-    PlainCurl result{secondsSince(start) / kPlainRequests, (threadCpuSeconds() - cpuStart) / kPlainRequests};
-    curl_slist_free_all(headers);
-    curl_slist_free_all(connectTo);
-    X509_STORE_free(store);
-    return result;
-}
 
 // Runs `work` on a thread of its own (a worker, as in the program) and returns its CPU seconds.
 template <class Work>
@@ -176,8 +117,8 @@ int main(int argc, char** argv) {
     const std::string url = session.baseUrl + "/cgi-bin/mmwebwx-bin/webwxsendmsg?pass_ticket=" + session.passTicket;
     const SimScenario scenario = loopback.service().scenario();
     const Text mutualFriend = scenario.friendsWith(SimFriendship::mutual).front()->userName;
-    const PlainCurl plain = plainSends(url, sendMessageBody(session, fromUtf8("你好"), mutualFriend),
-                                       state.cookieJar().text(), loopback.caFile());
+    const bench::RequestCost plain = bench::plainRequests(
+        {url, sendMessageBody(session, fromUtf8("你好"), mutualFriend), state.cookieJar().text()}, kPlainRequests);
 
     // 3. Detection: a text to a friend who deleted the user while the sync loop waits in synccheck.
     const Text zombieName = scenario.friendsWith(SimFriendship::deletedUser).front()->userName;

@@ -1,0 +1,174 @@
+// Velmo's whole process on the road to a 5,000-friend list, in its real window
+// (offscreen), against the simulated service running in a process of its own:
+// - the CPU seconds from the QR confirmation to the friend list shown, and the
+//   memory an empty window takes and what the friends add;
+// - the request engine beside plain libcurl making the same request over the
+//   same TLS with one parsed trust store: requests per second and CPU each;
+// - the CPU the idle program takes with the sync loop running (60 s unless the
+//   first argument says otherwise), beside what plain libcurl would spend on
+//   the same synccheck requests.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <QTreeView>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "app/program.h"
+#include "app/ui/main_window.h"
+#include "app/ui/velmo_application.h"
+#include "bench/no_dialogs.h"
+#include "bench/plain_curl.h"
+#include "bench/process_figures.h"
+#include "bench/service_process.h"
+#include "http/code_pages.h"
+#include "http/request_engine.h"
+#include "screening/text_sender.h"
+
+namespace {
+
+using namespace velmo;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::size_t kFriends = 5000;
+constexpr int kRequests = 100;  // per round, engine and plain libcurl in turn
+constexpr int kRounds = 3;
+
+// Runs the event loop until `done` holds or `limit` passes; false on the limit.
+template <class Done>
+bool runEventsUntil(Done&& done, std::chrono::milliseconds limit) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > limit.count()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+void runEventsFor(std::chrono::milliseconds span) {
+    QEventLoop loop;
+    QTimer::singleShot(span, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// The engine's cost per request, on a worker thread as a screening run makes it.
+bench::RequestCost engineRequests(const HttpRequest& request, int count) {
+    bench::RequestCost cost;
+    std::thread([&] {
+        const double cpuStart = bench::threadCpuSeconds();
+        const auto start = Clock::now();
+        for (int i = 0; i < count; ++i) {
+            if (HttpRequestEngine(request).body.empty()) std::abort();
+        }
+        cost.wallSeconds = std::chrono::duration<double>(Clock::now() - start).count() / count;
+        cost.cpuSeconds = (bench::threadCpuSeconds() - cpuStart) / count;
+    }).join();
+    return cost;
+}
+
+bench::RequestCost plainOnWorker(const bench::PlainRequest& request, int count) {
+    bench::RequestCost cost;
+    std::thread([&] { cost = bench::plainRequests(request, count); }).join();
+    return cost;
+}
+
+bench::RequestCost best(const bench::RequestCost& a, const bench::RequestCost& b) {
+    return a.wallSeconds <= b.wallSeconds ? a : b;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int idleSeconds = argc > 1 ? std::atoi(argv[1]) : 60;
+    const bench::ServiceProcess service(kFriends);  // before any thread of this process
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    const std::filesystem::path runDir = std::filesystem::temp_directory_path() / ("velmo-road-" + std::to_string(getpid()));
+    std::filesystem::create_directories(runDir);
+    RunSettings settings;
+    settings.runDir = runDir;
+    bench::NoDialogs dialogs;
+    VelmoApplication velmo(settings, dialogs);
+    velmo.show();
+    runEventsFor(1000ms);  // start-up, and the window drawn once
+    const double emptyWindowPeak = bench::peakMemoryMb();
+    const double emptyWindowResident = bench::residentMemoryMb();
+
+    // 1. The road: the QR confirmation is seen within a few milliseconds by a light timer.
+    Program& program = velmo.program();
+    ProgramState& state = program.state();
+    double confirmedCpu = -1;
+    Clock::time_point confirmedAt;
+    QTimer watch;
+    watch.setInterval(20);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (confirmedCpu < 0 && state.session().scanConfirmed) {
+            confirmedCpu = bench::processCpuSeconds();
+            confirmedAt = Clock::now();
+            watch.stop();
+        }
+    });
+    watch.start();
+    if (program.runLoginSequence() != LoginResult::loggedIn) {
+        std::fprintf(stderr, "login failed\n");
+        return 1;
+    }
+    const int friends = static_cast<int>(state.contacts().friendCount());
+    QTreeView* friendList = velmo.window().controls().超级列表框_好友;
+    if (confirmedCpu < 0 || !runEventsUntil([&] { return friendList->model()->rowCount() == friends; }, 10s)) {
+        std::fprintf(stderr, "the friend list was not shown\n");
+        return 1;
+    }
+    const double roadCpu = bench::processCpuSeconds() - confirmedCpu;
+    const double roadSeconds = std::chrono::duration<double>(Clock::now() - confirmedAt).count();
+    const double loggedInPeak = bench::peakMemoryMb();
+    const double loggedInResident = bench::residentMemoryMb();
+
+    // 2. One small request, webwxsendmsg to the file helper, by the engine and by plain libcurl.
+    const SessionState session = state.session();
+    const std::string url = session.baseUrl + "/cgi-bin/mmwebwx-bin/webwxsendmsg?pass_ticket=" + session.passTicket;
+    const std::string body = sendMessageBody(session, fromUtf8("你好"), "filehelper");
+    const HttpRequest request{.url = url, .method = HttpMethod::post, .bodyText = body, .cookies = &state.cookieJar()};
+    const bench::PlainRequest plainRequest{url, body, state.cookieJar().text()};
+    bench::RequestCost engine{1e9, 0};
+    bench::RequestCost plain{1e9, 0};
+    for (int round = 0; round < kRounds; ++round) {
+        engine = best(engine, engineRequests(request, kRequests));
+        plain = best(plain, plainOnWorker(plainRequest, kRequests));
+    }
+
+    // 3. Idle: the window shown, the clock ticking, the sync loop waiting in synccheck.
+    const std::int64_t checksBefore = state.session().syncCounter;
+    const double idleCpuStart = bench::processCpuSeconds();
+    runEventsFor(std::chrono::seconds(idleSeconds));
+    const double idleCpu = bench::processCpuSeconds() - idleCpuStart;
+    const std::int64_t checks = state.session().syncCounter - checksBefore;
+    program.shutdown();
+    std::filesystem::remove_all(runDir);
+
+    std::printf("login road, QR confirmation -> %d friends shown (whole process, service elsewhere):\n", friends);
+    std::printf("  CPU %.3f s over %.2f s\n", roadCpu, roadSeconds);
+    std::printf("memory: empty window %.1f MB resident (peak %.1f MB); after the road %.1f MB resident, peak %.1f MB\n",
+                emptyWindowResident, emptyWindowPeak, loggedInResident, loggedInPeak);
+    std::printf("  the friends add %.1f MB resident, %.1f MB to the peak\n", loggedInResident - emptyWindowResident,
+                loggedInPeak - emptyWindowPeak);
+    std::printf("one webwxsendmsg over a fresh TLS connection, best of %d rounds of %d:\n", kRounds, kRequests);
+    std::printf("  engine        %.0f requests/s, %.2f ms each, CPU %.2f ms\n", 1 / engine.wallSeconds,
+                engine.wallSeconds * 1000, engine.cpuSeconds * 1000);
+    std::printf("  plain libcurl %.0f requests/s, %.2f ms each, CPU %.2f ms\n", 1 / plain.wallSeconds,
+                plain.wallSeconds * 1000, plain.cpuSeconds * 1000);
+    std::printf("  engine / plain libcurl: %.2fx per request, %.2fx CPU (goal <= 1.1x)\n",
+                engine.wallSeconds / plain.wallSeconds, engine.cpuSeconds / plain.cpuSeconds);
+    std::printf("idle over %d s with the sync loop running: CPU %.3f s = %.3f %%\n", idleSeconds, idleCpu,
+                100 * idleCpu / idleSeconds);
+    std::printf("  %lld synccheck requests; plain libcurl would spend %.3f s = %.3f %% on them\n",
+                static_cast<long long>(checks), checks * plain.cpuSeconds, 100 * checks * plain.cpuSeconds / idleSeconds);
+    return 0;
+}
