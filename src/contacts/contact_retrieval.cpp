@@ -89,11 +89,12 @@ bool loadContacts(ProgramState& state, const WebClient& web) {
         for (bool firstTry = true; !page.isJson; firstTry = false) {
             if (!waitWithEvents(firstTry ? 1000 : 4000, stop)) return false;
             const std::string url = contactUrl(session, seq);
-            const TextReply reply = web.httpGetReply(url);
+            const std::string reply = web.httpGetUtf8(url);
             // "null", a short reply or one that is not JSON: the service is not ready, so ask again.
-            if (reply.text == "null" || reply.text.size() < kShortestContactReply) continue;
-            state.writeTrace("6-" + std::to_string(pageNumber), url + "\r\n\r\n" + reply.text);
-            page = readContactPage(reply.utf8);
+            if (reply == "null" || WebClient::replyTextShorterThan(reply, kShortestContactReply)) continue;
+            state.writeTrace("6-" + std::to_string(pageNumber),
+                             [&] { return url + "\r\n\r\n" + WebClient::replyText(reply); });
+            page = readContactPage(reply);
         }
         std::move(page.friends.begin(), page.friends.end(), std::back_inserter(friends));
         std::move(page.groups.begin(), page.groups.end(), std::back_inserter(groups));

@@ -37,12 +37,11 @@ bool askInBatches(ProgramState& state, const WebClient& web, const std::vector<s
         const std::string body =
             batchContactBody(session, {items.begin() + static_cast<std::ptrdiff_t>(first),
                                        items.begin() + static_cast<std::ptrdiff_t>(last)});
-        const TextReply reply = web.httpPostReply(url, body);
+        const std::string reply = web.httpPostUtf8(url, body);
         if (web.stopToken().stop_requested()) return false;
-        if (state.traceEnabled()) {
-            state.writeTrace(traceName + std::to_string(batch), url + "\r\n\r\n" + body + "\r\n\r\n" + reply.text);
-        }
-        const auto json = JsonReader::fromUtf8(reply.utf8);
+        state.writeTrace(traceName + std::to_string(batch),
+                         [&] { return url + "\r\n\r\n" + body + "\r\n\r\n" + WebClient::replyText(reply); });
+        const auto json = JsonReader::fromUtf8(reply);
         const JsonNode list = json["ContactList"];
         const auto count = static_cast<std::size_t>(std::max(0, leadingNumber(json["Count"].rawUtf8())));
         for (std::size_t i = 0; i < std::min(count, list.size()); ++i) readElement(list.at(i));

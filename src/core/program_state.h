@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <concepts>
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
@@ -120,6 +121,11 @@ public:
     void setTraceEnabled(bool enabled);
     // Replaces "log/<name>.txt" ("sync\..." names land in log/sync) when tracing is on.
     void writeTrace(std::string_view name, std::string_view text) const;
+    // The same for a text that costs something to build: `makeText()` runs only when tracing is on.
+    template <std::invocable MakeText>
+    void writeTrace(std::string_view name, MakeText&& makeText) const {
+        if (traceEnabled()) writeTrace(name, std::string_view(makeText()));
+    }
     // Session secrets in `text` replaced by "***", so no file holds them in the clear.
     std::string maskSecrets(std::string_view text) const;
 

@@ -9,13 +9,11 @@
 namespace velmo {
 namespace {
 
-// Each byte of the reply that begins no character becomes U+FFFD, the way the
-// platform's converter reads it: a stray byte must not cost the rest of the text.
-TextReply textReply(HttpReply&& reply) {
-    TextReply result{.utf8 = std::move(reply.body)};
-    result.utf8.resize(std::min(result.utf8.find('\0'), result.utf8.size()));  // text ends at the first zero byte
-    result.text = utf8ToGbk(result.utf8);
-    return result;
+// A text ends at its first zero byte.
+std::string replyUtf8(HttpReply&& reply) {
+    std::string utf8 = std::move(reply.body);
+    utf8.resize(std::min(utf8.find('\0'), utf8.size()));
+    return utf8;
 }
 
 }  // namespace
@@ -23,18 +21,26 @@ TextReply textReply(HttpReply&& reply) {
 WebClient::WebClient(CookieJar& jar, std::filesystem::path cookieFile, std::stop_token stop)
     : jar_(jar), cookieFile_(std::move(cookieFile)), stop_(std::move(stop)) {}
 
-TextReply WebClient::get(const std::string& url, bool longPoll) const {
-    TextReply result = textReply(
-        HttpRequestEngine({.url = url, .method = HttpMethod::get, .cookies = &jar_, .longPoll = longPoll}, stop_));
-    if (result.text.size() > 10) jar_.saveMaskedCopy(cookieFile_);
-    return result;
+Text WebClient::replyText(std::string_view utf8) { return utf8ToGbk(utf8); }
+
+bool WebClient::replyTextShorterThan(std::string_view utf8, std::size_t length) {
+    // Every character takes at least two thirds of its UTF-8 bytes in GB18030.
+    if (utf8.size() * 2 >= length * 3) return false;
+    return replyText(utf8).size() < length;
 }
 
-TextReply WebClient::httpPostReply(const std::string& url, const std::string& body) const {
-    TextReply result =
-        textReply(HttpRequestEngine({.url = url, .method = HttpMethod::post, .bodyText = body, .cookies = &jar_}, stop_));
+std::string WebClient::get(const std::string& url, bool longPoll) const {
+    std::string utf8 = replyUtf8(
+        HttpRequestEngine({.url = url, .method = HttpMethod::get, .cookies = &jar_, .longPoll = longPoll}, stop_));
+    if (!replyTextShorterThan(utf8, 11)) jar_.saveMaskedCopy(cookieFile_);
+    return utf8;
+}
+
+std::string WebClient::httpPostUtf8(const std::string& url, const std::string& body) const {
+    std::string utf8 =
+        replyUtf8(HttpRequestEngine({.url = url, .method = HttpMethod::post, .bodyText = body, .cookies = &jar_}, stop_));
     jar_.saveMaskedCopy(cookieFile_);
-    return result;
+    return utf8;
 }
 
 }  // namespace velmo

@@ -12,31 +12,35 @@ namespace velmo {
 
 class CookieJar;
 
-// A reply both ways: as text in the program's code page, and as the service's UTF-8 bytes for the JSON reader.
-struct TextReply {
-    Text text;
-    std::string utf8;
-};
-
 class WebClient {
 public:
     // `cookieFile` receives a masked copy of the jar after requests; `stop` abandons them.
     WebClient(CookieJar& jar, std::filesystem::path cookieFile, std::stop_token stop = {});
 
     // GET with the jar; the UTF-8 reply as GB18030 text.
-    Text httpGetText(const std::string& url) const { return httpGetReply(url).text; }
-    TextReply httpGetReply(const std::string& url) const { return get(url, false); }
+    Text httpGetText(const std::string& url) const { return replyText(get(url, false)); }
+    // The reply as the service sent it, up to its first zero byte: UTF-8 for the JSON reader.
+    std::string httpGetUtf8(const std::string& url) const { return get(url, false); }
     // GET of a long poll, which the service holds open until it has news.
-    Text httpLongPollText(const std::string& url) const { return get(url, true).text; }
+    Text httpLongPollText(const std::string& url) const { return replyText(get(url, true)); }
     // POST of `body` exactly as given, with the jar; the UTF-8 reply as GB18030 text.
-    Text httpPostText(const std::string& url, const std::string& body) const { return httpPostReply(url, body).text; }
-    TextReply httpPostReply(const std::string& url, const std::string& body) const;
+    Text httpPostText(const std::string& url, const std::string& body) const {
+        return replyText(httpPostUtf8(url, body));
+    }
+    std::string httpPostUtf8(const std::string& url, const std::string& body) const;
+
+    // A UTF-8 reply as GB18030 text: each byte that begins no character becomes
+    // U+FFFD, the way the platform's converter reads it, so a stray byte does not
+    // cost the rest of the text.
+    static Text replyText(std::string_view utf8);
+    // Whether that text would be shorter than `length`, without converting a long reply.
+    static bool replyTextShorterThan(std::string_view utf8, std::size_t length);
 
     CookieJar& jar() const { return jar_; }
     const std::stop_token& stopToken() const { return stop_; }
 
 private:
-    TextReply get(const std::string& url, bool longPoll) const;
+    std::string get(const std::string& url, bool longPoll) const;
 
     CookieJar& jar_;
     std::filesystem::path cookieFile_;

@@ -55,10 +55,10 @@ std::string remarkBody(const SessionState& session, const Text& userName, const 
 int setRemarkName(const ScreeningContext& context, const Text& userName, const Text& remark) {
     const SessionState session = context.state.session();
     const std::string url = session.baseUrl + "/cgi-bin/mmwebwx-bin/webwxoplog?pass_ticket=" + session.passTicket;
-    const TextReply reply = context.web().httpPostReply(url, remarkBody(session, userName, remark));
+    const std::string reply = context.web().httpPostUtf8(url, remarkBody(session, userName, remark));
     if (context.stopped()) return kRequestFailed;
-    const int ret = serviceRet(reply.utf8);
-    context.state.writeTrace("re", reply.text);
+    const int ret = serviceRet(reply);
+    context.state.writeTrace("re", [&] { return WebClient::replyText(reply); });
     if (ret == 0) {
         for (const std::size_t position : context.state.contacts().setRemarkName(userName, remark)) {
             context.state.friendRows().setCell(static_cast<int>(position), kRemarkColumn, remark);

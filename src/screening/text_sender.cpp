@@ -59,9 +59,8 @@ int sendTextMessage(const ScreeningContext& context, const std::string& url, con
         {.url = url, .method = HttpMethod::post, .bodyText = body, .cookies = &context.state.cookieJar()},
         context.stop);
     const Text replyText = textFromBytes(reply.body);
-    if (context.state.traceEnabled()) {
-        context.state.writeTrace("sync\\" + std::to_string(job.rowNumber), url + "\r\n\r\n" + body + "\r\n\r\n" + replyText);
-    }
+    context.state.writeTrace("sync\\" + std::to_string(job.rowNumber),
+                             [&] { return url + "\r\n\r\n" + body + "\r\n\r\n" + replyText; });
     return serviceRet(replyText);
 }
 

@@ -122,7 +122,7 @@ std::string QrLogin::fetchLoginUuid(const WebClient& web) {
                             timestampText();
     const Text reply = web.httpGetText(url);
     const std::string uuid = loginUuidOf(reply);
-    state_.writeTrace("1", url + "\r\n\r\n" + reply);
+    state_.writeTrace("1", [&] { return url + "\r\n\r\n" + reply; });
     return uuid;
 }
 
@@ -204,7 +204,7 @@ int QrLogin::openLoginSession(const std::string& url, std::stop_token stop) {
         });
     }
     state_.writeTrace("3", page);
-    state_.writeTrace("3++", url + "\r\n\r\n" + state_.cookieJar().text());
+    state_.writeTrace("3++", [&] { return url + "\r\n\r\n" + state_.cookieJar().text(); });
     return complete ? 1 : -1;
 }
 

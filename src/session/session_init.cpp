@@ -30,7 +30,7 @@ void initSession(ProgramState& state, const WebClient& web) {
     if (web.stopToken().stop_requested()) return;
     state.updateSession([&reply](SessionState& s) { s.sessionReply = reply; });
     state.writeTrace("5", reply);
-    state.writeTrace("5++", url + "\r\n\r\n" + state.cookieJar().text() + "\r\n\r\n" + body);
+    state.writeTrace("5++", [&] { return url + "\r\n\r\n" + state.cookieJar().text() + "\r\n\r\n" + body; });
 }
 
 void readSelfProfile(ProgramState& state, const WebClient& web, MainView& view) {

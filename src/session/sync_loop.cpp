@@ -85,7 +85,7 @@ void SyncLoop::run(std::stop_token stop) {
                 if (!waitWithEvents(10000, stop)) return;
             }
         }
-        state_.writeTrace("heartbeat", url + "\r\n\r\n" + reply);
+        state_.writeTrace("heartbeat", [&] { return url + "\r\n\r\n" + reply; });
         waitWithEvents(3000, stop);
     }
 }
@@ -106,7 +106,7 @@ void SyncLoop::syncMessages(std::stop_token stop) {
     // Parsed once for the SyncKey and the intake, from the converted text, which holds no invalid UTF-8.
     const auto parsed = JsonReader::fromText(reply);
     readSyncKey(state_, parsed);
-    state_.writeTrace("sync\\sync" + std::to_string(round), url + "\r\n\r\n" + body + "\r\n\r\n" + reply);
+    state_.writeTrace("sync\\sync" + std::to_string(round), [&] { return url + "\r\n\r\n" + body + "\r\n\r\n" + reply; });
     processSyncMessages_(parsed, stop);
 }
 

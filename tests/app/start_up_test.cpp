@@ -140,8 +140,17 @@ TEST(WriteTrace, ReplacesTheFileOfItsNameAndMasksSecrets) {
     ProgramState state(settings);
     fs::create_directories(dir.path() / "log/sync");
 
+    // A text that must be built is not built at all while tracing is off.
+    int built = 0;
+    const auto costlyText = [&built] {
+        ++built;
+        return std::string("built");
+    };
     state.writeTrace("1", "off");
+    state.writeTrace("2", costlyText);
     EXPECT_FALSE(fs::exists(dir.path() / "log/1.txt"));
+    EXPECT_FALSE(fs::exists(dir.path() / "log/2.txt"));
+    EXPECT_EQ(built, 0);
 
     state.setTraceEnabled(true);
     state.updateSession([](SessionState& s) {
@@ -150,6 +159,9 @@ TEST(WriteTrace, ReplacesTheFileOfItsNameAndMasksSecrets) {
     });
     state.cookieJar().replace("webwx_data_ticket=gSdA8xyz;");
     state.writeTrace("1", "first");
+    state.writeTrace("2", costlyText);
+    EXPECT_EQ(built, 1);
+    EXPECT_EQ(readTextFile(dir.path() / "log/2.txt"), "built");
     state.writeTrace("1", "skey=@crypt_abc_123&sid=SidValue1234 skey=%40crypt_abc_123 Cookie: webwx_data_ticket=gSdA8xyz;");
     state.writeTrace("sync\\sync1", "round one");
     state.writeTrace("3", "<error><skey>@crypt_x</skey><wxsid>s</wxsid><wxuin>1</wxuin><pass_ticket>p%2B</pass_ticket></error>");
