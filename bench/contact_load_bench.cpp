@@ -20,10 +20,11 @@
 #include <vector>
 
 #include "bench/no_window.h"
-#include "contacts/contact_retrieval.h"
+#include "contacts/contact_page.h"
 #include "contacts/friend_list_view.h"
 #include "core/program_state.h"
 #include "http/code_pages.h"
+#include "http/strict_json.h"
 #include "sim/sim_scenario.h"
 #include "sim/sim_service_formats.h"
 
@@ -35,28 +36,28 @@ using namespace velmo;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kFriends = 5000;
-constexpr int kRounds = 20;
+constexpr int kRounds = 50;
 constexpr int kFreshProcesses = 5;
 
 std::string contactReply() {
     const SimScenario scenario = SimScenario::demo(kFriends);
-    SimJson members = SimJson::array();
-    for (const auto& contact : scenario.contacts) {
-        members.push(simContactJson(contact, {.skey = "@crypt_0_0", .selfUin = scenario.self.uin}));
-    }
-    SimJson reply = SimJson::object();
-    reply.add("BaseResponse", simBaseResponse(0));
-    reply.add("MemberCount", static_cast<std::int64_t>(members.size()));
-    reply.add("MemberList", std::move(members));
-    reply.add("Seq", 0);
-    return reply.write();
+    return simContactPageJson(scenario.contacts, {.skey = "@crypt_0_0", .selfUin = scenario.self.uin}, 0).write();
 }
 
-// What Velmo does with one contact reply's bytes once they are in.
-void velmoLoad(const std::string& utf8, ProgramState& state, MainView& view) {
-    // As the reply arrives: the text for its checks and trace, the UTF-8 bytes for the parse.
-    const Text text = textFromBytes(convertEncoding(utf8, "UTF-8", "GB18030"));
-    ContactPage page = readContactPage(utf8);
+// The reply as the engine hands it over: with room for the parser's padding.
+std::string arrivedReply(const std::string& utf8) {
+    std::string reply;
+    reply.reserve(utf8.size() + kJsonPadding);
+    reply = utf8;
+    return reply;
+}
+
+// What Velmo does with one contact reply's bytes once they are in. `reader`
+// serves every page of a load, so from the second page on its parsers are warm.
+void velmoLoad(ContactPageReader& reader, std::string& reply, ProgramState& state, MainView& view) {
+    ContactPage page;
+    reader.read(reply, page);
+    page.friends.shrinkToFit();
     state.contacts().replace(std::move(page.friends), std::move(page.groups));
     fillFriendListView(state, view);
 }
@@ -65,13 +66,19 @@ double millisecondsSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-// The best of several rounds, in milliseconds.
-double bestOf(const std::function<void()>& run) {
-    double best = 1e9;
+// The best of several rounds of each, in milliseconds, taken in turn so that both
+// see the same machine; `prepare` runs before the clock starts.
+std::pair<double, double> bestOfEach(const std::function<void()>& prepare, const std::function<void()>& first,
+                                     const std::function<void()>& second) {
+    std::pair<double, double> best{1e9, 1e9};
     for (int round = 0; round < kRounds; ++round) {
-        const auto start = Clock::now();
-        run();
-        best = std::min(best, millisecondsSince(start));
+        prepare();
+        auto start = Clock::now();
+        first();
+        best.first = std::min(best.first, millisecondsSince(start));
+        start = Clock::now();
+        second();
+        best.second = std::min(best.second, millisecondsSince(start));
     }
     return best;
 }
@@ -91,7 +98,7 @@ std::string readFile(const char* path) {
 // tables and simdjson's choice of kernel are made before the clock starts:
 // the program has them long before its first contact reply.
 int firstLoad(const char* what, const char* path) {
-    const std::string utf8 = readFile(path);
+    std::string reply = arrivedReply(readFile(path));
     fromUtf8("\xE5\x88\x9D");
     simdjson::get_active_implementation();
     double elapsed = 0;
@@ -99,10 +106,11 @@ int firstLoad(const char* what, const char* path) {
         bench::NoWindow view;
         const auto start = Clock::now();
         ProgramState state{RunSettings{}};
-        velmoLoad(utf8, state, view);
+        ContactPageReader reader;
+        velmoLoad(reader, reply, state, view);
         elapsed = millisecondsSince(start);
     } else {
-        const simdjson::padded_string padded(utf8);
+        const simdjson::padded_string padded(reply);
         const auto start = Clock::now();
         simdjson::dom::parser parser;
         simdjson::dom::element root;
@@ -156,27 +164,35 @@ int main(int argc, char** argv) {
 
     bench::NoWindow view;
     std::size_t friendsLoaded = 0;
-    const double velmo = bestOf([&] {
-        ProgramState state{RunSettings{}};
-        velmoLoad(utf8, state, view);
-        friendsLoaded = state.contacts().friendCount();
-    });
+    std::string reply;
+    ContactPageReader reader;
     const simdjson::padded_string padded(utf8);
     simdjson::dom::parser parser;
-    const double dom = bestOf([&] {
-        simdjson::dom::element root;
-        if (parser.parse(padded).get(root) != simdjson::SUCCESS) std::abort();
-    });
+    const auto [velmo, dom] = bestOfEach(
+        [&] { reply = arrivedReply(utf8); },
+        [&] {
+            ProgramState state{RunSettings{}};
+            velmoLoad(reader, reply, state, view);
+            friendsLoaded = state.contacts().friendCount();
+        },
+        [&] {
+            simdjson::dom::element root;
+            if (parser.parse(padded).get(root) != simdjson::SUCCESS) std::abort();
+        });
 
+    reply = arrivedReply(utf8);
     malloc_trim(0);
     const std::size_t before = heapInUse();
     auto state = std::make_unique<ProgramState>(RunSettings{});
-    velmoLoad(utf8, *state, view);
+    {
+        ContactPageReader once;
+        velmoLoad(once, reply, *state, view);
+    }
     malloc_trim(0);
     const double megabytes = static_cast<double>(heapInUse() - before) / (1024.0 * 1024.0);
 
     std::printf("reply: %zu bytes, %zu friends\n", utf8.size(), friendsLoaded);
-    std::printf("warm heap, best of %d loads:\n", kRounds);
+    std::printf("warm heap, best of %d loads (Velmo's parsers kept, as for the pages of one load):\n", kRounds);
     std::printf("  velmo (parse, clean, sort, fill): %6.2f ms\n", velmo);
     std::printf("  simdjson DOM parse, same bytes:   %6.2f ms\n", dom);
     std::printf("  ratio %.2f (goal <= 3)\n", velmo / dom);

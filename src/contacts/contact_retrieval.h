@@ -2,10 +2,6 @@
 // and group chats.
 #pragma once
 
-#include <stop_token>
-#include <string_view>
-#include <vector>
-
 #include "core/contact_record.h"
 
 namespace velmo {
@@ -14,19 +10,9 @@ class JsonNode;
 class ProgramState;
 class WebClient;
 
-// Emoji markup to "*", quotes removed, the sex code as its display text.
-ContactRecord cleanContactRecord(ContactRecord record);
-// A record from one element of a MemberList, in raw JSON text, then cleaned.
+// A record from one element of a list in a parsed reply (the group chats'
+// members), cleaned as a contact list's records are.
 ContactRecord readContactRecord(const JsonNode& member);
-
-struct ContactPage {
-    std::vector<ContactRecord> friends;
-    std::vector<ContactRecord> groups;
-    Text seq;  // raw; fewer than 2 characters ends the paging
-    bool isJson = false;  // false: the page said nothing, not even that the list is empty
-};
-// `utf8Reply`: the reply as the service sent it.
-ContactPage readContactPage(std::string_view utf8Reply);
 
 // Reads every page and replaces the friend and group lists with the result.
 // Returns false, leaving the lists as they were, when stopped first.

@@ -17,12 +17,9 @@ void fillFriendListView(ProgramState& state, MainView& view) {
     view.setCaption(Caption::标签_好友数量,
                     fromUtf8("微信好友数量：") + std::to_string(state.contacts().friendCount()));
     state.contacts().sortFriends();
-    std::vector<std::vector<Text>> rows;
-    state.contacts().forEachFriend([&rows](const ContactRecord& record) {
-        rows.push_back({std::to_string(rows.size() + 1), record.nickName, record.sex, record.remarkName, {}});
-    });
     view.setChecked(CheckBox::选择框_好友全选, true);
-    state.friendRows().resetRows(std::move(rows), true);
+    // The rows show the friends in their new order; only the ticks and the results are the table's own.
+    state.friendRows().resetRowCount(static_cast<int>(state.contacts().friendCount()), true);
 }
 
 void toggleAllFriends(ProgramState& state, bool allTicked) { state.friendRows().setAllTicked(allTicked); }
@@ -32,8 +29,7 @@ void tickHighlightedRows(ProgramState& state, const std::vector<int>& rows, bool
 }
 
 void tickZombieRows(ProgramState& state) {
-    std::vector<bool> zombies;
-    state.contacts().forEachFriend([&zombies](const ContactRecord& record) { zombies.push_back(record.zombieState == 1); });
+    const std::vector<bool> zombies = state.contacts().zombieMarks();
     state.friendRows().setTicks([&zombies](int row) {
         const auto at = static_cast<std::size_t>(row);
         return at < zombies.size() && zombies[at];

@@ -1,17 +1,17 @@
 #include "core/contact_lists.h"
 
 #include <algorithm>
-#include <numeric>
 #include <utility>
 
 namespace velmo {
 
-void sortFriendList(std::vector<ContactRecord>& friends) {
-    // The swaps run on each friend's key and position; the records move once, at the end.
-    std::vector<std::pair<char, std::size_t>> order;
+std::vector<std::uint32_t> friendOrder(const PackedContacts& friends) {
+    // The swaps run on each friend's key and position; the records move once, afterwards.
+    std::vector<std::pair<char, std::uint32_t>> order;
     order.reserve(friends.size());
-    for (std::size_t i = 0; i < friends.size(); ++i) {
-        const Text& initials = friends[i].remarkPyInitial.empty() ? friends[i].pyInitial : friends[i].remarkPyInitial;
+    for (std::uint32_t i = 0; i < friends.size(); ++i) {
+        std::string_view initials = friends.shownText(i, ContactField::remarkPyInitial);
+        if (initials.empty()) initials = friends.shownText(i, ContactField::pyInitial);
         order.emplace_back(initials.empty() ? '\0' : initials.front(), i);
     }
     std::size_t fill = 0;
@@ -20,15 +20,27 @@ void sortFriendList(std::vector<ContactRecord>& friends) {
             if (order[j].first == letter) std::swap(order[fill++], order[j]);
         }
     }
-    std::vector<ContactRecord> sorted;
-    sorted.reserve(friends.size());
-    for (const auto& entry : order) sorted.push_back(std::move(friends[entry.second]));
-    friends = std::move(sorted);
+    std::vector<std::uint32_t> positions;
+    positions.reserve(order.size());
+    for (const auto& entry : order) positions.push_back(entry.second);
+    return positions;
 }
 
 std::vector<ContactRecord> ContactLists::friends() const {
     std::lock_guard lock(mutex_);
-    return friends_;
+    return {friends_.begin(), friends_.end()};
+}
+
+Text ContactLists::friendText(std::size_t position, ContactField field) const {
+    std::lock_guard lock(mutex_);
+    return position < friends_.size() ? friends_.text(position, field) : Text();
+}
+
+std::vector<bool> ContactLists::zombieMarks() const {
+    std::lock_guard lock(mutex_);
+    std::vector<bool> marks(friends_.size());
+    for (std::size_t i = 0; i < friends_.size(); ++i) marks[i] = friends_.zombieState(i) == 1;
+    return marks;
 }
 
 std::vector<ContactRecord> ContactLists::groups() const {
@@ -61,7 +73,7 @@ std::size_t ContactLists::friendCount() const {
     return friends_.size();
 }
 
-void ContactLists::replace(std::vector<ContactRecord> friends, std::vector<ContactRecord> groups) {
+void ContactLists::replace(PackedContacts friends, std::vector<ContactRecord> groups) {
     std::lock_guard lock(mutex_);
     friends_ = std::move(friends);
     groups_ = std::move(groups);
@@ -70,25 +82,52 @@ void ContactLists::replace(std::vector<ContactRecord> friends, std::vector<Conta
 }
 
 void ContactLists::indexFriends() {
-    byUserName_.resize(friends_.size());
-    std::iota(byUserName_.begin(), byUserName_.end(), 0u);
-    std::stable_sort(byUserName_.begin(), byUserName_.end(),
-                     [this](std::uint32_t a, std::uint32_t b) { return friends_[a].userName < friends_[b].userName; });
+    // The first eight bytes of a name, as a number, order it like the bytes do and
+    // settle nearly every comparison without reaching into the texts.
+    const auto leadingBytes = [](std::string_view name) {
+        std::uint64_t key = 0;
+        for (std::size_t i = 0; i < 8; ++i) key = key << 8 | (i < name.size() ? static_cast<unsigned char>(name[i]) : 0u);
+        return key;
+    };
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> keyed(friends_.size());
+    for (std::uint32_t i = 0; i < keyed.size(); ++i) keyed[i] = {leadingBytes(userNameAt(i)), i};
+    std::sort(keyed.begin(), keyed.end());
+    // Names that share their first eight bytes are ordered by the rest of them.
+    for (auto run = keyed.begin(); run != keyed.end();) {
+        const auto next = std::find_if(run + 1, keyed.end(), [&](const auto& entry) { return entry.first != run->first; });
+        if (next - run > 1) {
+            std::stable_sort(run, next, [this](const auto& a, const auto& b) { return userNameAt(a.second) < userNameAt(b.second); });
+        }
+        run = next;
+    }
+    byUserName_.resize(keyed.size());
+    for (std::size_t i = 0; i < keyed.size(); ++i) byUserName_[i] = keyed[i].second;
 }
 
-auto ContactLists::indexRange(const Text& userName) const
+auto ContactLists::indexRange(std::string_view userName) const
     -> std::pair<std::vector<std::uint32_t>::const_iterator, std::vector<std::uint32_t>::const_iterator> {
     const auto first = std::partition_point(byUserName_.begin(), byUserName_.end(),
-                                            [&](std::uint32_t at) { return friends_[at].userName < userName; });
+                                            [&](std::uint32_t at) { return userNameAt(at) < userName; });
     const auto last = std::partition_point(first, byUserName_.end(),
-                                           [&](std::uint32_t at) { return friends_[at].userName == userName; });
+                                           [&](std::uint32_t at) { return userNameAt(at) == userName; });
     return {first, last};
 }
 
 void ContactLists::sortFriends() {
     std::lock_guard lock(mutex_);
-    sortFriendList(friends_);
-    indexFriends();
+    const std::vector<std::uint32_t> order = friendOrder(friends_);
+    friends_.reorder(order);
+    // The index keeps its order of names: only the positions change, and among
+    // friends of one name (rare) the order of positions is restored.
+    std::vector<std::uint32_t> newPosition(order.size());
+    for (std::uint32_t i = 0; i < order.size(); ++i) newPosition[order[i]] = i;
+    for (std::uint32_t& at : byUserName_) at = newPosition[at];
+    for (auto run = byUserName_.begin(); run != byUserName_.end();) {
+        const auto next = std::find_if(run + 1, byUserName_.end(),
+                                       [&](std::uint32_t at) { return userNameAt(at) != userNameAt(*run); });
+        if (next - run > 1) std::sort(run, next);
+        run = next;
+    }
 }
 
 std::optional<std::size_t> ContactLists::findFriend(const Text& userName) const {
@@ -113,7 +152,7 @@ std::optional<ContactRecord> ContactLists::friendAt(std::size_t position) const 
 std::vector<std::size_t> ContactLists::setRemarkName(const Text& userName, const Text& remark) {
     std::lock_guard lock(mutex_);
     const auto [first, last] = indexRange(userName);
-    for (auto at = first; at != last; ++at) friends_[*at].remarkName = remark;
+    for (auto at = first; at != last; ++at) friends_.setText(*at, ContactField::remarkName, remark);
     return {first, last};
 }
 
@@ -121,9 +160,8 @@ std::optional<Text> ContactLists::markZombie(const Text& userName) {
     std::lock_guard lock(mutex_);
     const auto [first, last] = indexRange(userName);
     if (first == last) return std::nullopt;
-    ContactRecord& record = friends_[*first];
-    record.zombieState = 1;
-    return record.nickName;
+    friends_.setZombieState(*first, 1);
+    return Text(friends_.shownText(*first, ContactField::nickName));
 }
 
 bool ContactLists::isFriend(const Text& userName) const { return findFriend(userName).has_value(); }

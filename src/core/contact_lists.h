@@ -8,18 +8,17 @@
 #include <vector>
 
 #include "core/contact_record.h"
+#include "core/packed_contacts.h"
 
 namespace velmo {
 
 class ContactLists {
 public:
     std::vector<ContactRecord> friends() const;
-    // Visits the friends in order under the lock; `visit` must not call back into the lists.
-    template <class Visit>
-    void forEachFriend(Visit&& visit) const {
-        std::lock_guard lock(mutex_);
-        for (const auto& record : friends_) visit(record);
-    }
+    // One text of the friend at `position` (from 0); "" when there is none.
+    Text friendText(std::size_t position, ContactField field) const;
+    // Whether each friend, in order, is marked a zombie.
+    std::vector<bool> zombieMarks() const;
     std::vector<ContactRecord> groups() const;
     // The group chats' members who are not friends, read at login; a new contact list empties them.
     std::vector<GroupStrangerEntry> strangers() const;
@@ -29,7 +28,7 @@ public:
     void setGroupMembers(std::vector<ContactRecord> members);
     std::size_t friendCount() const;
     // A new contact list; the strangers of the old one go with it.
-    void replace(std::vector<ContactRecord> friends, std::vector<ContactRecord> groups);
+    void replace(PackedContacts friends, std::vector<ContactRecord> groups);
     // Reorders the friends by the first letter of their initials.
     void sortFriends();
 
@@ -57,10 +56,13 @@ private:
     void indexFriends();
     // The index range of that user name's positions; under the lock.
     std::pair<std::vector<std::uint32_t>::const_iterator, std::vector<std::uint32_t>::const_iterator> indexRange(
-        const Text& userName) const;
+        std::string_view userName) const;
+    std::string_view userNameAt(std::uint32_t position) const {
+        return friends_.shownText(position, ContactField::userName);
+    }
 
     mutable std::mutex mutex_;
-    std::vector<ContactRecord> friends_;
+    PackedContacts friends_;
     // Positions ordered by user name, then position: lookups without an allocation per friend.
     std::vector<std::uint32_t> byUserName_;
     std::vector<ContactRecord> groups_;
@@ -70,6 +72,7 @@ private:
 
 // The friend order: 26 passes, one per letter A to Z, each swapping the
 // friends whose initials begin with it to the front. Not a stable sort.
-void sortFriendList(std::vector<ContactRecord>& friends);
+// `order[i]` is the position of the friend that goes to position i.
+std::vector<std::uint32_t> friendOrder(const PackedContacts& friends);
 
 }  // namespace velmo

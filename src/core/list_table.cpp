@@ -8,24 +8,48 @@ namespace velmo {
 
 ListTable::ListTable(int columnCount, QObject* parent) : QObject(parent), columnCount_(columnCount) {}
 
+ListTable::ListTable(int columnCount, int computedColumns, CellOf cellOf, QObject* parent)
+    : QObject(parent), columnCount_(columnCount), computedColumns_(computedColumns), cellOf_(std::move(cellOf)) {}
+
 int ListTable::rowCount() const {
     std::lock_guard lock(mutex_);
-    return static_cast<int>(rows_.size());
+    return static_cast<int>(ticks_.size());
 }
 
 void ListTable::clear() { resetRows({}, false); }
+
+std::size_t ListTable::cellIndex(int row, int column) const {
+    const auto stored = static_cast<std::size_t>(columnCount_ - computedColumns_);
+    return static_cast<std::size_t>(row) * stored + static_cast<std::size_t>(column - computedColumns_);
+}
+
+void ListTable::storeRow(std::vector<Text> cells, bool ticked) {
+    cells.resize(static_cast<std::size_t>(columnCount_));
+    std::move(cells.begin() + computedColumns_, cells.end(), std::back_inserter(cells_));
+    ticks_.push_back(ticked ? 1 : 0);
+}
 
 void ListTable::resetRows(std::vector<std::vector<Text>> rows, bool ticked) {
     int count = 0;
     {
         std::lock_guard lock(mutex_);
-        rows_.clear();
-        rows_.reserve(rows.size());
-        for (auto& cells : rows) {
-            cells.resize(static_cast<std::size_t>(columnCount_));
-            rows_.push_back({std::move(cells), ticked});
-        }
-        count = static_cast<int>(rows_.size());
+        ticks_.clear();
+        cells_.clear();
+        ticks_.reserve(rows.size());
+        cells_.reserve(rows.size() * static_cast<std::size_t>(columnCount_ - computedColumns_));
+        for (auto& cells : rows) storeRow(std::move(cells), ticked);
+        count = static_cast<int>(ticks_.size());
+    }
+    Q_EMIT rowsReset(count);
+}
+
+void ListTable::resetRowCount(int count, bool ticked) {
+    {
+        std::lock_guard lock(mutex_);
+        ticks_.assign(static_cast<std::size_t>(std::max(count, 0)), ticked ? 1 : 0);
+        cells_.clear();
+        cells_.resize(ticks_.size() * static_cast<std::size_t>(columnCount_ - computedColumns_));
+        count = static_cast<int>(ticks_.size());
     }
     Q_EMIT rowsReset(count);
 }
@@ -34,27 +58,29 @@ int ListTable::appendNumberedRow(std::vector<Text> laterCells, bool ticked) {
     int count = 0;
     {
         std::lock_guard lock(mutex_);
-        std::vector<Text> cells{std::to_string(rows_.size() + 1)};
+        std::vector<Text> cells{std::to_string(ticks_.size() + 1)};
         std::move(laterCells.begin(), laterCells.end(), std::back_inserter(cells));
-        cells.resize(static_cast<std::size_t>(columnCount_));
-        rows_.push_back({std::move(cells), ticked});
-        count = static_cast<int>(rows_.size());
+        storeRow(std::move(cells), ticked);
+        count = static_cast<int>(ticks_.size());
     }
     Q_EMIT rowsReset(count);
     return count;
 }
 
 Text ListTable::cell(int row, int column) const {
-    std::lock_guard lock(mutex_);
-    if (row < 0 || row >= static_cast<int>(rows_.size()) || column < 0 || column >= columnCount_) return {};
-    return rows_[static_cast<std::size_t>(row)].cells[static_cast<std::size_t>(column)];
+    {
+        std::lock_guard lock(mutex_);
+        if (!isRow(row)) return {};
+        if (isStored(column)) return cells_[cellIndex(row, column)];
+    }
+    return isComputed(column) ? cellOf_(row, column) : Text();
 }
 
 void ListTable::setCell(int row, int column, const Text& text) {
     {
         std::lock_guard lock(mutex_);
-        if (row < 0 || row >= static_cast<int>(rows_.size()) || column < 0 || column >= columnCount_) return;
-        rows_[static_cast<std::size_t>(row)].cells[static_cast<std::size_t>(column)] = text;
+        if (!isRow(row) || !isStored(column)) return;
+        cells_[cellIndex(row, column)] = text;
     }
     Q_EMIT rowsChanged(row, row);
 }
@@ -62,8 +88,8 @@ void ListTable::setCell(int row, int column, const Text& text) {
 void ListTable::setCellUnless(int row, int column, const Text& text, const Text& kept) {
     {
         std::lock_guard lock(mutex_);
-        if (row < 0 || row >= static_cast<int>(rows_.size()) || column < 0 || column >= columnCount_) return;
-        Text& cell = rows_[static_cast<std::size_t>(row)].cells[static_cast<std::size_t>(column)];
+        if (!isRow(row) || !isStored(column)) return;
+        Text& cell = cells_[cellIndex(row, column)];
         if (cell == kept) return;
         cell = text;
     }
@@ -74,31 +100,30 @@ void ListTable::fillColumn(int column, const Text& text) {
     int count = 0;
     {
         std::lock_guard lock(mutex_);
-        if (column < 0 || column >= columnCount_) return;
-        for (auto& row : rows_) row.cells[static_cast<std::size_t>(column)] = text;
-        count = static_cast<int>(rows_.size());
+        if (!isStored(column)) return;
+        count = static_cast<int>(ticks_.size());
+        for (int row = 0; row < count; ++row) cells_[cellIndex(row, column)] = text;
     }
     emitAllChanged(count);
 }
 
 int ListTable::countCells(int column, const Text& text) const {
-    std::lock_guard lock(mutex_);
-    if (column < 0 || column >= columnCount_) return 0;
-    return static_cast<int>(std::count_if(rows_.begin(), rows_.end(), [&](const Row& row) {
-        return row.cells[static_cast<std::size_t>(column)] == text;
-    }));
+    const auto texts = this->column(column);
+    return static_cast<int>(std::count(texts.begin(), texts.end(), text));
 }
+
+void ListTable::showChangedRows(int firstRow, int lastRow) { Q_EMIT rowsChanged(firstRow, lastRow); }
 
 bool ListTable::ticked(int row) const {
     std::lock_guard lock(mutex_);
-    return row >= 0 && row < static_cast<int>(rows_.size()) && rows_[static_cast<std::size_t>(row)].ticked;
+    return isRow(row) && ticks_[static_cast<std::size_t>(row)] != 0;
 }
 
 void ListTable::setTicked(int row, bool ticked) {
     {
         std::lock_guard lock(mutex_);
-        if (row < 0 || row >= static_cast<int>(rows_.size())) return;
-        rows_[static_cast<std::size_t>(row)].ticked = ticked;
+        if (!isRow(row)) return;
+        ticks_[static_cast<std::size_t>(row)] = ticked ? 1 : 0;
     }
     Q_EMIT rowsChanged(row, row);
 }
@@ -109,23 +134,29 @@ void ListTable::setAllTicked(bool ticked) {
 
 std::vector<bool> ListTable::ticks() const {
     std::lock_guard lock(mutex_);
-    std::vector<bool> result;
-    result.reserve(rows_.size());
-    for (const auto& row : rows_) result.push_back(row.ticked);
-    return result;
+    return {ticks_.begin(), ticks_.end()};
 }
 
 int ListTable::tickedCount() const {
     std::lock_guard lock(mutex_);
-    return static_cast<int>(std::count_if(rows_.begin(), rows_.end(), [](const Row& row) { return row.ticked; }));
+    return static_cast<int>(std::count(ticks_.begin(), ticks_.end(), std::uint8_t{1}));
 }
 
 std::vector<Text> ListTable::column(int column) const {
-    std::lock_guard lock(mutex_);
     std::vector<Text> texts;
-    if (column < 0 || column >= columnCount_) return texts;
-    texts.reserve(rows_.size());
-    for (const auto& row : rows_) texts.push_back(row.cells[static_cast<std::size_t>(column)]);
+    int count = 0;
+    {
+        std::lock_guard lock(mutex_);
+        count = static_cast<int>(ticks_.size());
+        texts.reserve(ticks_.size());
+        if (isStored(column)) {
+            for (int row = 0; row < count; ++row) texts.push_back(cells_[cellIndex(row, column)]);
+            return texts;
+        }
+    }
+    if (isComputed(column)) {
+        for (int row = 0; row < count; ++row) texts.push_back(cellOf_(row, column));
+    }
     return texts;
 }
 

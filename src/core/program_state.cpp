@@ -36,6 +36,12 @@ ProgramState::ProgramState(RunSettings settings) : settings_(std::move(settings)
 
 std::filesystem::path ProgramState::runPath(std::string_view name) const { return settings_.runDir / name; }
 
+Text ProgramState::friendCell(int row, int column) const {
+    static constexpr ContactField kShown[] = {ContactField::nickName, ContactField::sex, ContactField::remarkName};
+    if (column == 0) return std::to_string(row + 1);
+    return contacts_.friendText(static_cast<std::size_t>(row), kShown[column - 1]);
+}
+
 SessionState ProgramState::session() const {
     std::lock_guard lock(mutex_);
     return session_;

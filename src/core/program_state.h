@@ -86,6 +86,7 @@ public:
 
     ContactLists& contacts() { return contacts_; }
     // The rows of 超级列表框_好友: 编号, 微信名称, 性别, 备注名称, 结果; row r shows friend r.
+    // Only the ticks and 结果 are kept in the table; the other cells are read from the friend.
     ListTable& friendRows() { return friendRows_; }
     // The rows of 超级列表框_不是好友: 编号, 微信名, 备注名.
     ListTable& zombieRows() { return zombieRows_; }
@@ -130,12 +131,14 @@ public:
     std::string maskSecrets(std::string_view text) const;
 
 private:
+    Text friendCell(int row, int column) const;
+
     const RunSettings settings_;
     mutable std::mutex mutex_;
     SessionState session_;
     CookieJar cookieJar_;
     ContactLists contacts_;
-    ListTable friendRows_{5};
+    ListTable friendRows_{5, kResultColumn, [this](int row, int column) { return friendCell(row, column); }};
     ListTable zombieRows_{3};
     ScreeningOptions screeningOptions_;
     std::vector<Text> massMessageLines_;

@@ -205,9 +205,14 @@ void appendUtf8(std::string& out, char32_t cp) {
 }
 
 std::string utf8ToGb18030(std::string_view utf8, std::string_view replacement) {
-    const Tables& t = tables();
     std::string out;
     out.reserve(utf8.size());
+    appendUtf8AsGb18030(out, utf8, replacement);
+    return out;
+}
+
+void appendUtf8AsGb18030(std::string& out, std::string_view utf8, std::string_view replacement) {
+    const Tables& t = tables();
     forEachUtf8Piece(utf8, [&](std::string_view piece, std::uint32_t cp) {
         if (cp == kNoCharacter) {
             out.append(replacement);
@@ -221,7 +226,6 @@ std::string utf8ToGb18030(std::string_view utf8, std::string_view replacement) {
             out.append(replacement);
         }
     });
-    return out;
 }
 
 std::string replaceInvalidUtf8(std::string_view utf8) {

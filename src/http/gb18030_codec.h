@@ -12,6 +12,8 @@ namespace velmo {
 // Invalid input: `replacement` (already in the target encoding) stands for
 // each byte that begins no valid character.
 std::string utf8ToGb18030(std::string_view utf8, std::string_view replacement = {});
+// The same, appended to `out`.
+void appendUtf8AsGb18030(std::string& out, std::string_view utf8, std::string_view replacement = {});
 std::string gb18030ToUtf8(std::string_view gb, std::string_view replacement = {});
 
 // `utf8` with each byte that begins no valid character replaced by U+FFFD.

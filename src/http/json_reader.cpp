@@ -3,14 +3,14 @@
 #include <simdjson.h>
 
 #include "http/code_pages.h"
-#include "http/gb18030_codec.h"
+#include "http/strict_json.h"
 
 namespace velmo {
 
 namespace ondemand = simdjson::ondemand;
 
 struct JsonReader::Parsed {
-    simdjson::padded_string json;
+    std::string json;
     ondemand::parser parser;
     ondemand::document document;
 };
@@ -21,22 +21,6 @@ namespace {
 std::string_view trimTrailingWhitespace(std::string_view token) {
     const auto last = token.find_last_not_of(" \t\r\n");
     return last == std::string_view::npos ? std::string_view() : token.substr(0, last + 1);
-}
-
-bool isAscii(std::string_view text) {
-    for (const char c : text) {
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
-    }
-    return true;
-}
-
-// The on-demand front end checks only what it visits: literals, numbers, what
-// follows the root and the nesting depth go unchecked. The DOM parser checks the
-// whole reply first, so the table is only built from complete, valid JSON no
-// deeper than simdjson's limit (which also bounds the builder's recursion).
-bool isStrictJson(const simdjson::padded_string& json) {
-    simdjson::dom::parser validator;
-    return validator.parse(json).error() == simdjson::SUCCESS;
 }
 
 }  // namespace
@@ -99,24 +83,24 @@ JsonReader& JsonReader::operator=(JsonReader&&) noexcept = default;
 JsonReader::~JsonReader() = default;
 
 JsonReader JsonReader::fromText(std::string_view text) {
-    return fromUtf8(isAscii(text) ? std::string(text) : convertEncoding(text, "GB18030", "UTF-8"));
+    JsonReader reader;
+    reader.parse(isAscii(text) ? std::string(text) : convertEncoding(text, "GB18030", "UTF-8"));
+    return reader;
 }
 
 JsonReader JsonReader::fromUtf8(std::string_view utf8) {
     JsonReader reader;
-    // One stray byte would make the whole reply unreadable; it stands for U+FFFD instead.
-    if (simdjson::validate_utf8(utf8.data(), utf8.size())) {
-        reader.parse(utf8);
-    } else {
-        reader.parse(replaceInvalidUtf8(utf8));
-    }
+    reader.parse(std::string(utf8));
     return reader;
 }
 
-void JsonReader::parse(std::string_view utf8) {
-    parsed_->json = simdjson::padded_string(utf8);
-    if (!isStrictJson(parsed_->json)) return;
-    if (parsed_->parser.iterate(parsed_->json).get(parsed_->document) != simdjson::SUCCESS) return;
+void JsonReader::parse(std::string utf8) {
+    parsed_->json = std::move(utf8);
+    // The table is built only from complete, valid JSON no deeper than simdjson's
+    // limit, which also bounds the builder's recursion.
+    simdjson::dom::parser validator;
+    if (!prepareStrictJson(parsed_->json, validator)) return;
+    if (parsed_->parser.iterate(paddedJson(parsed_->json)).get(parsed_->document) != simdjson::SUCCESS) return;
     // The on-demand front end gives no value for a scalar document; it is one node.
     bool scalar = false;
     if (parsed_->document.is_scalar().get(scalar) != simdjson::SUCCESS) return;
@@ -128,8 +112,8 @@ void JsonReader::parse(std::string_view utf8) {
     }
     ondemand::value root;
     if (parsed_->document.get_value().get(root) != simdjson::SUCCESS) return;
-    nodes_.reserve(utf8.size() / 16);
-    children_.reserve(utf8.size() / 16);
+    nodes_.reserve(parsed_->json.size() / 16);
+    children_.reserve(parsed_->json.size() / 16);
     if (!JsonTableBuilder(nodes_, children_).add(root, {})) {
         nodes_.clear();
         children_.clear();

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -77,7 +78,7 @@ private:
     struct Parsed;
 
     JsonReader();
-    void parse(std::string_view utf8);
+    void parse(std::string utf8);
 
     std::unique_ptr<Parsed> parsed_;  // owns the buffers the slices point into
     std::vector<Node> nodes_;

@@ -151,6 +151,7 @@ using Clock = std::chrono::steady_clock;
 struct Transfer {
     CURL* easy;
     std::size_t maxBytes;
+    std::size_t spareCapacity;
     Clock::time_point lastReceived = Clock::now();
     Bytes body;
     std::string headers;
@@ -164,7 +165,7 @@ std::size_t onBody(char* data, std::size_t size, std::size_t count, void* userDa
         curl_off_t announced = -1;
         curl_easy_getinfo(transfer.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
         if (announced > static_cast<curl_off_t>(transfer.maxBytes)) return 0;
-        if (announced > 0) transfer.body.reserve(static_cast<std::size_t>(announced));
+        if (announced > 0) transfer.body.reserve(static_cast<std::size_t>(announced) + transfer.spareCapacity);
     }
     if (transfer.body.size() + length > transfer.maxBytes) return 0;  // ends the transfer as failed
     transfer.body.append(data, length);
@@ -299,7 +300,7 @@ HttpReply HttpRequestEngine(const HttpRequest& request, std::stop_token stop) {
     }
 
     const RequestLimits limits = requestLimits();
-    Transfer transfer{.easy = curl, .maxBytes = limits.maxReplyBytes};
+    Transfer transfer{.easy = curl, .maxBytes = limits.maxReplyBytes, .spareCapacity = request.spareCapacity};
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &onBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &onHeaderLine);
@@ -312,6 +313,8 @@ HttpReply HttpRequestEngine(const HttpRequest& request, std::stop_token stop) {
 
     HttpReply reply;
     if (completed) {
+        // Only a reply of unannounced length may lack the room; it is copied once.
+        transfer.body.reserve(transfer.body.size() + request.spareCapacity);
         reply.body = std::move(transfer.body);
         if (transfer.headers.size() < kHeaderBufferSize) reply.rawHeaders = std::move(transfer.headers);
     }

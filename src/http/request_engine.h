@@ -34,6 +34,8 @@ struct HttpRequest {
     std::chrono::milliseconds timeLimit{0};
     // The service holds a long poll open until it has news, so a long silence is no fault.
     bool longPoll = false;
+    // Room the reply's body keeps after its last byte (a parser's padding), so reading it needs no copy.
+    std::size_t spareCapacity = 0;
 };
 
 // What any one request may take. A request that passes one ends as failed.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
+#include <cstring>
 
 namespace velmo {
 namespace {
@@ -19,6 +21,19 @@ Text textBetween(std::string_view text, std::string_view left, std::string_view 
     const auto end = text.find(right, from);
     if (end == std::string_view::npos) return {};
     return Text(text.substr(from, end - from));
+}
+
+bool isAscii(std::string_view text) {
+    // Eight bytes at a time: contact replies ask this of every text.
+    std::uint64_t high = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        high |= word;
+    }
+    for (; i < text.size(); ++i) high |= static_cast<unsigned char>(text[i]);
+    return (high & 0x8080808080808080ULL) == 0;
 }
 
 std::string toLowerAscii(std::string_view text) {

@@ -21,6 +21,8 @@ Text textFromBytes(std::string_view bytes);
 // The text strictly between the first `left` and the next `right` after it; "" when either is missing.
 Text textBetween(std::string_view text, std::string_view left, std::string_view right);
 
+// No byte of the text is above 0x7F: it reads the same in UTF-8 and GB18030.
+bool isAscii(std::string_view text);
 std::string toLowerAscii(std::string_view text);
 bool startsWithNoCase(std::string_view text, std::string_view prefix);
 std::size_t findNoCase(std::string_view text, std::string_view needle, std::size_t from = 0);

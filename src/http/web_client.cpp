@@ -5,6 +5,7 @@
 #include "http/code_pages.h"
 #include "http/cookie_jar.h"
 #include "http/request_engine.h"
+#include "http/strict_json.h"
 
 namespace velmo {
 namespace {
@@ -31,14 +32,21 @@ bool WebClient::replyTextShorterThan(std::string_view utf8, std::size_t length) 
 
 std::string WebClient::get(const std::string& url, bool longPoll) const {
     std::string utf8 = replyUtf8(
-        HttpRequestEngine({.url = url, .method = HttpMethod::get, .cookies = &jar_, .longPoll = longPoll}, stop_));
+        HttpRequestEngine({.url = url,
+                           .method = HttpMethod::get,
+                           .cookies = &jar_,
+                           .longPoll = longPoll,
+                           .spareCapacity = kJsonPadding},
+                          stop_));
     if (!replyTextShorterThan(utf8, 11)) jar_.saveMaskedCopy(cookieFile_);
     return utf8;
 }
 
 std::string WebClient::httpPostUtf8(const std::string& url, const std::string& body) const {
     std::string utf8 =
-        replyUtf8(HttpRequestEngine({.url = url, .method = HttpMethod::post, .bodyText = body, .cookies = &jar_}, stop_));
+        replyUtf8(HttpRequestEngine(
+        {.url = url, .method = HttpMethod::post, .bodyText = body, .cookies = &jar_, .spareCapacity = kJsonPadding},
+        stop_));
     jar_.saveMaskedCopy(cookieFile_);
     return utf8;
 }

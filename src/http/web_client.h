@@ -19,7 +19,8 @@ public:
 
     // GET with the jar; the UTF-8 reply as GB18030 text.
     Text httpGetText(const std::string& url) const { return replyText(get(url, false)); }
-    // The reply as the service sent it, up to its first zero byte: UTF-8 for the JSON reader.
+    // The reply as the service sent it, up to its first zero byte: UTF-8 for the JSON
+    // reader, with room for the parser's padding after it.
     std::string httpGetUtf8(const std::string& url) const { return get(url, false); }
     // GET of a long poll, which the service holds open until it has news.
     Text httpLongPollText(const std::string& url) const { return replyText(get(url, true)); }

@@ -17,7 +17,6 @@ namespace {
 
 constexpr std::string_view kRemarkTemplate =
     R"({"UserName":"#user","CmdId":2,"RemarkName":"#rename","BaseRequest":{"Uin":#uin,"Sid":"#sid","Skey":"#skey","DeviceID":"#d"}})";
-constexpr int kRemarkColumn = 3;
 
 struct RemarkTexts {
     Text zombieProgress = fromUtf8("备注僵尸进计:");
@@ -61,7 +60,7 @@ int setRemarkName(const ScreeningContext& context, const Text& userName, const T
     context.state.writeTrace("re", [&] { return WebClient::replyText(reply); });
     if (ret == 0) {
         for (const std::size_t position : context.state.contacts().setRemarkName(userName, remark)) {
-            context.state.friendRows().setCell(static_cast<int>(position), kRemarkColumn, remark);
+            context.state.friendRows().showChangedRows(static_cast<int>(position), static_cast<int>(position));
         }
     }
     return ret;

@@ -224,6 +224,17 @@ SimJson simContactJson(const SimContact& contact, const SimContactView& view) {
                          detailed ? std::string_view(contact.encryChatRoomId) : std::string_view());
 }
 
+SimJson simContactPageJson(std::span<const SimContact> contacts, const SimContactView& view, std::int64_t nextSeq) {
+    SimJson members = SimJson::array();
+    for (const SimContact& contact : contacts) members.push(simContactJson(contact, view));
+    SimJson reply = SimJson::object();
+    reply.add("BaseResponse", simBaseResponse(0))
+        .add("MemberCount", static_cast<std::int64_t>(contacts.size()))
+        .add("MemberList", std::move(members))
+        .add("Seq", nextSeq);
+    return reply;
+}
+
 SimJson simMemberDetailsJson(const SimContact& person, std::string_view skey, std::string_view chatRoomId) {
     const std::string imageUrl = std::string(iconPath) + "?seq=0&username=" + person.userName +
                                  "&skey=" + std::string(skey) + "&chatroomid=" + std::string(chatRoomId);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -70,6 +71,8 @@ struct SimContactView {
     const SimScenario* people = nullptr;  // names the members; required with withMembers
 };
 SimJson simContactJson(const SimContact& contact, const SimContactView& view);
+// A webwxgetcontact page holding `contacts`, and the Seq that names the next page (0 after the last).
+SimJson simContactPageJson(std::span<const SimContact> contacts, const SimContactView& view, std::int64_t nextSeq);
 
 // A group member's own details, asked for with the chat's id.
 SimJson simMemberDetailsJson(const SimContact& person, std::string_view skey, std::string_view chatRoomId);

@@ -612,15 +612,9 @@ SimResponse SimWebService::contactPage(const SimRequest& request) {
     const std::size_t pageSize = std::max<std::size_t>(1, options_.contactPageSize);
     const std::size_t end = std::min(total, offset + pageSize);
     const SimContactView view{.skey = session->skey, .selfUin = session->uin};
-    SimJson members = SimJson::array();
-    for (std::size_t i = offset; i < end; ++i) members.push(simContactJson(scenario_.contacts[i], view));
-
-    SimJson reply = SimJson::object();
-    reply.add("BaseResponse", simBaseResponse(0))
-        .add("MemberCount", static_cast<std::int64_t>(end - offset))
-        .add("MemberList", std::move(members))
-        .add("Seq", end < total ? session->contactSeqBase + static_cast<std::int64_t>(end) : 0);
-    return simJsonResponse(reply);
+    const std::span<const SimContact> page(scenario_.contacts.data() + offset, end - offset);
+    return simJsonResponse(
+        simContactPageJson(page, view, end < total ? session->contactSeqBase + static_cast<std::int64_t>(end) : 0));
 }
 
 SimResponse SimWebService::batchContacts(const SimRequest& request) {

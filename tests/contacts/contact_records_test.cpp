@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "contacts/contact_retrieval.h"
+#include "contacts/contact_page.h"
 #include "core/contact_lists.h"
 #include "core/reply_values.h"
 #include "http/code_pages.h"
@@ -117,9 +117,10 @@ TEST(SortFriendList, SwapsLetterByLetter) {
              Case{"swaps reorder the rest", {{"C1", ""}, {"C2", ""}, {"A", ""}}, {"A/", "C2/", "C1/"}},
              Case{"digits and symbols stay behind", {{"9", ""}, {"_", ""}, {"Q", ""}}, {"Q/", "_/", "9/"}},
          }) {
-        auto friends = friendsWithKeys(c.keys);
-        sortFriendList(friends);
-        EXPECT_EQ(names(friends), c.expected) << c.what;
+        ContactLists lists;
+        lists.replace(PackedContacts(friendsWithKeys(c.keys)), {});
+        lists.sortFriends();
+        EXPECT_EQ(names(lists.friends()), c.expected) << c.what;
     }
 }
 
@@ -128,7 +129,7 @@ TEST(ContactLists, LooksUpFriendsAndGroups) {
     auto friends = friendsWithKeys({{"B", ""}, {"A", ""}});
     ContactRecord group;
     group.userName = "@@g";
-    lists.replace(friends, {group});
+    lists.replace(PackedContacts(friends), {group});
     EXPECT_EQ(lists.findFriend("A/"), 1u);
     lists.sortFriends();
     EXPECT_EQ(lists.findFriend("A/"), 0u);  // positions follow the order
@@ -141,6 +142,30 @@ TEST(ContactLists, LooksUpFriendsAndGroups) {
     lists.setGroupMemberCount("@@unknown", 5);
     lists.setGroupMemberCount("@@g", 7);
     EXPECT_EQ(lists.groups()[0].memberCount, 7);
+}
+
+// Sorting moves the friends and renumbers the index without sorting it again:
+// a name held by two friends must still lead to both, first position first.
+TEST(ContactLists, TheIndexFollowsTheSort) {
+    std::vector<ContactRecord> friends;
+    for (const auto& [name, initials] : {std::pair{"@x", "C"}, {"@y", "B"}, {"@x", "A"}, {"@z", "A"}}) {
+        ContactRecord r;
+        r.userName = name;
+        r.pyInitial = initials;
+        r.nickName = std::string(name) + initials;
+        friends.push_back(r);
+    }
+    ContactLists lists;
+    lists.replace(PackedContacts(friends), {});
+    EXPECT_EQ(lists.positionsOf("@x"), (std::vector<std::size_t>{0, 2}));
+    lists.sortFriends();
+    EXPECT_EQ(names(lists.friends()), (std::vector<std::string>{"@x", "@z", "@y", "@x"}));
+    EXPECT_EQ(lists.positionsOf("@x"), (std::vector<std::size_t>{0, 3}));
+    EXPECT_EQ(lists.findFriend("@y"), 2u);
+    EXPECT_EQ(lists.setRemarkName("@x", "R"), (std::vector<std::size_t>{0, 3}));
+    EXPECT_EQ(lists.friendAt(3)->remarkName, "R");
+    EXPECT_EQ(lists.markZombie("@x"), "@xA");
+    EXPECT_EQ(lists.zombieMarks(), (std::vector<bool>{true, false, false, false}));
 }
 
 }  // namespace

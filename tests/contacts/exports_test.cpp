@@ -53,7 +53,7 @@ TEST(ExportTexts, FollowTheFileLayoutsByteForByte) {
 
 class Exports : public ::testing::Test {
 protected:
-    Exports() : state_(RunSettings{.runDir = dir_.path()}) { state_.contacts().replace(kFriends, {}); }
+    Exports() : state_(RunSettings{.runDir = dir_.path()}) { state_.contacts().replace(PackedContacts(kFriends), {}); }
     Bytes file(const char* name) { return readFileBytes(dir_.path() / name); }
 
     test::TempDir dir_;

@@ -1,0 +1,60 @@
+// The texts of a contact record by name, and how each is cleaned from what the
+// service sent: quotes dropped, emoji markup as "*", the sex code as its text,
+// UTF-8 as the program's code page; escapes stay as they stand.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/contact_record.h"
+
+namespace velmo {
+
+enum class ContactField : std::uint8_t {
+    userName,
+    nickName,
+    headImgUrl,
+    alias,
+    sex,
+    province,
+    signature,
+    remarkName,
+    pyInitial,
+    remarkPyInitial,
+    encryChatRoomId,
+};
+inline constexpr std::size_t kContactFieldCount = 11;
+
+Text& fieldOf(ContactRecord& record, ContactField field);
+const Text& fieldOf(const ContactRecord& record, ContactField field);
+
+// The names of the members of a contact object that give the fields, in the fields' order.
+inline constexpr std::array<std::string_view, kContactFieldCount> kContactFieldNames = {
+    "UserName", "NickName", "HeadImgUrl", "Alias", "Sex", "Province", "Signature", "RemarkName", "PYInitial",
+    "RemarkPYInitial", "EncryChatRoomId"};
+// The field a member of a contact object names, if a record keeps it.
+std::optional<ContactField> contactFieldNamed(std::string_view key);
+
+// Fields nobody shows (head image URL, alias, province, signature): a list keeps
+// them as the service sent them and cleans them when they are read.
+constexpr bool cleanedWhenRead(ContactField field) {
+    return field == ContactField::headImgUrl || field == ContactField::alias || field == ContactField::province ||
+           field == ContactField::signature;
+}
+
+// A field's value as the service sent it, in UTF-8: a string's text between its
+// quotes with its escapes, or another scalar's text ("0", "null"); from its JSON token.
+std::string_view sentValue(std::string_view scalarToken);
+// Appends the field's text as a record keeps it.
+void appendContactText(std::string& out, ContactField field, std::string_view sent);
+Text contactText(ContactField field, std::string_view sent);
+
+// A record from the values sent for each field ("" for a missing one), cleaned.
+using ContactValues = std::array<std::string_view, kContactFieldCount>;
+ContactRecord contactRecordFrom(const ContactValues& sent);
+
+}  // namespace velmo

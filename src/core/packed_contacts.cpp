@@ -1,0 +1,101 @@
+#include "core/packed_contacts.h"
+
+#include <limits>
+#include <stdexcept>
+
+namespace velmo {
+namespace {
+
+constexpr std::uint16_t bitOf(ContactField field) { return static_cast<std::uint16_t>(1u << static_cast<unsigned>(field)); }
+
+}  // namespace
+
+PackedContacts::PackedContacts(const std::vector<ContactRecord>& records) {
+    records_.reserve(records.size());
+    for (const ContactRecord& record : records) add(record);
+}
+
+template <class Write>
+PackedContacts::Slice PackedContacts::appendSlice(Write&& write) {
+    const std::size_t start = arena_.size();
+    write(arena_);
+    // Offsets are 32 bits: a list of 4 GB of text is beyond any reply the engine accepts.
+    if (arena_.size() > std::numeric_limits<std::uint32_t>::max()) throw std::length_error("contact texts over 4 GB");
+    return {static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(arena_.size() - start)};
+}
+
+void PackedContacts::add(const ContactValues& sent) {
+    Record record;
+    for (std::size_t i = 0; i < kContactFieldCount; ++i) {
+        const auto field = static_cast<ContactField>(i);
+        if (cleanedWhenRead(field) && !sent[i].empty()) {
+            record.texts[i] = appendSlice([&](std::string& arena) { arena += sent[i]; });
+            record.asSent |= bitOf(field);
+        } else {
+            record.texts[i] = appendSlice([&](std::string& arena) { appendContactText(arena, field, sent[i]); });
+        }
+    }
+    records_.push_back(record);
+}
+
+void PackedContacts::add(const ContactRecord& clean) {
+    Record record;
+    for (std::size_t i = 0; i < kContactFieldCount; ++i) {
+        const Text& text = fieldOf(clean, static_cast<ContactField>(i));
+        record.texts[i] = appendSlice([&](std::string& arena) { arena += text; });
+    }
+    record.memberCount = clean.memberCount;
+    record.zombieState = static_cast<std::int16_t>(clean.zombieState);
+    records_.push_back(record);
+}
+
+ContactRecord PackedContacts::operator[](std::size_t position) const {
+    ContactRecord record;
+    for (std::size_t i = 0; i < kContactFieldCount; ++i) {
+        const auto field = static_cast<ContactField>(i);
+        fieldOf(record, field) = text(position, field);
+    }
+    record.memberCount = records_[position].memberCount;
+    record.zombieState = records_[position].zombieState;
+    return record;
+}
+
+Text PackedContacts::text(std::size_t position, ContactField field) const {
+    const Record& record = records_[position];
+    const std::string_view kept = sliceText(record.texts[static_cast<std::size_t>(field)]);
+    return (record.asSent & bitOf(field)) != 0 ? contactText(field, kept) : Text(kept);
+}
+
+std::string_view PackedContacts::shownText(std::size_t position, ContactField field) const {
+    return sliceText(records_[position].texts[static_cast<std::size_t>(field)]);
+}
+
+void PackedContacts::setText(std::size_t position, ContactField field, std::string_view text) {
+    // The old text stays in the arena unused: a remark is a few bytes, and the list is replaced at the next load.
+    records_[position].texts[static_cast<std::size_t>(field)] = appendSlice([&](std::string& arena) { arena += text; });
+    records_[position].asSent &= static_cast<std::uint16_t>(~bitOf(field));
+}
+
+void PackedContacts::reorder(const std::vector<std::uint32_t>& order) {
+    std::vector<Record> reordered;
+    reordered.reserve(records_.size());
+    for (const std::uint32_t from : order) reordered.push_back(records_[from]);
+    records_ = std::move(reordered);
+}
+
+void PackedContacts::reserveMore(std::size_t records, std::size_t textBytes) {
+    records_.reserve(records_.size() + records);
+    arena_.reserve(arena_.size() + textBytes);
+}
+
+void PackedContacts::shrinkToFit() {
+    arena_.shrink_to_fit();
+    records_.shrink_to_fit();
+}
+
+void PackedContacts::rollBack(Mark mark) {
+    records_.resize(mark.records);
+    arena_.resize(mark.arenaBytes);
+}
+
+}  // namespace velmo
