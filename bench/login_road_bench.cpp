@@ -92,7 +92,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const std::filesystem::path runDir = std::filesystem::temp_directory_path() / ("velmo-road-" + std::to_string(getpid()));
     std::filesystem::create_directories(runDir);
-    RunSettings settings;
+    // As the program starts: with the built-in trace pass phrase, which no log.txt holds, so nothing is traced.
+    RunSettings settings = RunSettings::fromEnvironment();
     settings.runDir = runDir;
     bench::NoDialogs dialogs;
     VelmoApplication velmo(settings, dialogs);

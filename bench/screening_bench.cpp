@@ -92,7 +92,8 @@ int main(int argc, char** argv) {
     const std::filesystem::path runDir = std::filesystem::temp_directory_path() / "velmo-bench-run";
     std::filesystem::create_directories(runDir);
     bench::NoWindow view;
-    RunSettings settings;
+    // As the program starts: with the built-in trace pass phrase, which no log.txt holds, so nothing is traced.
+    RunSettings settings = RunSettings::fromEnvironment();
     settings.runDir = runDir;
     settings.timeScale = kTimeScale;
     Program program(settings, view);
