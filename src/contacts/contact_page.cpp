@@ -156,7 +156,7 @@ bool readMembers(ondemand::value& list, ContactPage& page) {
         if (!fields.read(member)) return false;
         const bool isFriend = fields.isFriend();
         const bool isGroup = fields.isGroup();
-        if (isGroup) page.groups.push_back(contactRecordFrom(fields.values()));
+        if (isGroup) page.groups.push_back(cleanContactRecord(fields.values()));
         if (isFriend) page.friends.add(fields.values());
         return true;
     };
@@ -196,13 +196,15 @@ bool ContactPageReader::read(std::string& utf8Reply, ContactPage& page) {
     if (rootType != ondemand::json_type::object) return rootType == ondemand::json_type::array;
     ondemand::object root;
     if (document.get_object().get(root) != simdjson::SUCCESS) return false;
-    // A member of the service's takes some 700 bytes, of which a record keeps less than a third.
-    page.friends.reserveMore(utf8Reply.size() / 512, utf8Reply.size() / 3);
     const auto friendsBefore = page.friends.mark();
     const std::size_t groupsBefore = page.groups.size();
     bool membersRead = false;
     bool seqRead = false;
     bool walked = true;
+    // Room for the list before it is read, so that it is written once: the service
+    // names the member count first; a member of its takes some 700 bytes, of which a
+    // record keeps about 200. Either figure is only a guess of the room to take.
+    std::uint64_t memberCount = utf8Reply.size() / 512;
     for (auto result : root) {
         ondemand::field field;
         std::string_view name;
@@ -211,8 +213,14 @@ bool ContactPageReader::read(std::string& utf8Reply, ContactPage& page) {
             break;
         }
         // The first member of each name counts.
-        if (name == "MemberList" && !membersRead) {
+        if (name == "MemberCount" && !membersRead) {
+            std::uint64_t named = 0;
+            if (field.value().get_uint64().get(named) == simdjson::SUCCESS) {
+                memberCount = std::min<std::uint64_t>(named, utf8Reply.size() / 16);
+            }
+        } else if (name == "MemberList" && !membersRead) {
             membersRead = true;
+            page.friends.reserveMore(memberCount, utf8Reply.size() * 3 / 10);
             if (!readMembers(field.value(), page)) {
                 walked = false;
                 break;

@@ -34,7 +34,7 @@ ContactRecord readContactRecord(const JsonNode& member) {
         found.set(static_cast<std::size_t>(*field));
         sent[static_cast<std::size_t>(*field)] = sentValue(child.rawUtf8());
     });
-    return contactRecordFrom(sent);
+    return cleanContactRecord(sent);
 }
 
 bool loadContacts(ProgramState& state, const WebClient& web) {

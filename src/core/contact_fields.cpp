@@ -104,7 +104,7 @@ Text contactText(ContactField field, std::string_view sent) {
     return text;
 }
 
-ContactRecord contactRecordFrom(const ContactValues& sent) {
+ContactRecord cleanContactRecord(const ContactValues& sent) {
     ContactRecord record;
     for (std::size_t i = 0; i < kContactFieldCount; ++i) {
         const auto field = static_cast<ContactField>(i);

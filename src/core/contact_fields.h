@@ -53,8 +53,8 @@ std::string_view sentValue(std::string_view scalarToken);
 void appendContactText(std::string& out, ContactField field, std::string_view sent);
 Text contactText(ContactField field, std::string_view sent);
 
-// A record from the values sent for each field ("" for a missing one), cleaned.
+// A freshly read record, from the values sent for each field ("" for a missing one), cleaned.
 using ContactValues = std::array<std::string_view, kContactFieldCount>;
-ContactRecord contactRecordFrom(const ContactValues& sent);
+ContactRecord cleanContactRecord(const ContactValues& sent);
 
 }  // namespace velmo

@@ -5,7 +5,7 @@
 
 namespace velmo {
 
-std::vector<std::uint32_t> friendOrder(const PackedContacts& friends) {
+std::vector<std::uint32_t> sortFriendList(PackedContacts& friends) {
     // The swaps run on each friend's key and position; the records move once, afterwards.
     std::vector<std::pair<char, std::uint32_t>> order;
     order.reserve(friends.size());
@@ -23,6 +23,7 @@ std::vector<std::uint32_t> friendOrder(const PackedContacts& friends) {
     std::vector<std::uint32_t> positions;
     positions.reserve(order.size());
     for (const auto& entry : order) positions.push_back(entry.second);
+    friends.reorder(positions);
     return positions;
 }
 
@@ -115,8 +116,7 @@ auto ContactLists::indexRange(std::string_view userName) const
 
 void ContactLists::sortFriends() {
     std::lock_guard lock(mutex_);
-    const std::vector<std::uint32_t> order = friendOrder(friends_);
-    friends_.reorder(order);
+    const std::vector<std::uint32_t> order = sortFriendList(friends_);
     // The index keeps its order of names: only the positions change, and among
     // friends of one name (rare) the order of positions is restored.
     std::vector<std::uint32_t> newPosition(order.size());

@@ -72,7 +72,7 @@ private:
 
 // The friend order: 26 passes, one per letter A to Z, each swapping the
 // friends whose initials begin with it to the front. Not a stable sort.
-// `order[i]` is the position of the friend that goes to position i.
-std::vector<std::uint32_t> friendOrder(const PackedContacts& friends);
+// Returns where each friend came from: the one now at i was at `order[i]`.
+std::vector<std::uint32_t> sortFriendList(PackedContacts& friends);
 
 }  // namespace velmo

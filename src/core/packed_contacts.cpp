@@ -89,8 +89,9 @@ void PackedContacts::reserveMore(std::size_t records, std::size_t textBytes) {
 }
 
 void PackedContacts::shrinkToFit() {
-    arena_.shrink_to_fit();
-    records_.shrink_to_fit();
+    // A quarter spare or less stays: copying a fresh list costs more than the room it frees.
+    if (arena_.capacity() - arena_.size() > arena_.size() / 4) arena_.shrink_to_fit();
+    if (records_.capacity() - records_.size() > records_.size() / 4) records_.shrink_to_fit();
 }
 
 void PackedContacts::rollBack(Mark mark) {

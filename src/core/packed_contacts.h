@@ -46,7 +46,7 @@ public:
     void reorder(const std::vector<std::uint32_t>& order);
     // Room for that many more records and bytes of text, so that adding them moves nothing.
     void reserveMore(std::size_t records, std::size_t textBytes);
-    // Gives back the room that growing left over.
+    // Gives back the room left over, when it is worth a copy of the list.
     void shrinkToFit();
 
     // How far the list went, to take back what was added after it.

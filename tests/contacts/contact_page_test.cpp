@@ -188,6 +188,10 @@ TEST(ContactPageReader, ReadsRepliesThatBendTheFormatAsTheGenericReaderDid) {
          R"({"MemberList": [{"HeadImgUrl": "中webwxgetheadimg", "UserName": "@@g", "Sex": "2"}]})"},
         {"values of every kind", R"({"MemberList": [{"AttrStatus": 1e5, "Sex": true, "NickName": -0.5, "Alias": null,
                                      "Signature": "\ud83d\ude00\\", "Province": "\/\"", "UserName": "@k"}], "Seq": 1.50})"},
+        {"member counts that are no count",
+         R"({"MemberCount": 123456789012345678901234, "MemberCount": -5, "MemberList": [{)" + person +
+             R"(}], "MemberCount": "x", "Seq": 4})"},
+        {"a member count far above the members", R"({"MemberCount": 4000000000, "MemberList": [{)" + person + "}]}"},
         {"a root that is no object", R"([{"MemberList": [{)" + person + R"(}]}])"},
         {"a number alone", "12345"},
         {"trailing garbage", R"({"MemberList": [{)" + person + R"(}], "Seq": 5} x)"},

@@ -285,8 +285,9 @@ void MainWindow::buildStatusBar() {
     bar->setSizeGripEnabled(false);
     m_statusParts[0] = new QLabel(u"运行时间"_s, bar);
     m_statusParts[0]->setObjectName(u"状态条1_运行时间"_s);
-    // Room for a running time such as "运行时间：123:59:59" without the part jumping.
-    m_statusParts[0]->setMinimumWidth(200);
+    // Room for a running time such as "运行时间：123:59:59" without the part jumping. Its
+    // size is fixed, so the text it takes every second costs a repaint, not a layout of the bar.
+    m_statusParts[0]->setFixedSize(200, m_statusParts[0]->sizeHint().height());
     m_statusParts[1] = new QLabel(u"状态"_s, bar);
     m_statusParts[1]->setObjectName(u"状态条1_状态"_s);
     bar->addWidget(m_statusParts[0]);
