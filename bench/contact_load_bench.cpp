@@ -36,7 +36,7 @@ using namespace velmo;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kFriends = 5000;
-constexpr int kRounds = 50;
+constexpr int kRounds = 100;
 constexpr int kFreshProcesses = 5;
 
 std::string contactReply() {

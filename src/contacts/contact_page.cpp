@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <bitset>
+#include <charconv>
 #include <functional>
-#include <optional>
 
 #include "core/contact_fields.h"
 #include "http/gb18030_codec.h"
@@ -15,11 +15,14 @@ namespace velmo {
 namespace ondemand = simdjson::ondemand;
 
 struct ContactPageReader::Parsers {
-    simdjson::dom::parser validator;
     ondemand::parser walker;
 };
 
 namespace {
+
+// Where values lie: the reply's root at 1, its members at 2, MemberList's elements at 3.
+constexpr std::size_t kRootDepth = 1;
+constexpr std::size_t kMemberDepth = 3;
 
 // The members a contact object is read for: a record's fields, then AttrStatus.
 constexpr std::size_t kAttrStatus = kContactFieldCount;
@@ -33,76 +36,42 @@ constexpr auto kWantedNames = [] {
     return names;
 }();
 
+// A contact object has some thirty members: most are told apart by their first byte alone.
 std::size_t wantedNamed(std::string_view name) {
-    for (std::size_t wanted = 0; wanted < kWantedCount; ++wanted) {
-        if (kWantedNames[wanted] == name) return wanted;
-    }
-    return kUnwanted;
-}
-
-// Which wanted member a member's name is, compared as written (from the byte
-// after its opening quote): most names differ from every wanted one at their
-// first byte. Nothing when an escape in the name decides it.
-std::optional<std::size_t> wantedByRawName(const char* raw) {
     static const auto byFirstByte = [] {
-        std::array<std::vector<std::size_t>, 128> table;
+        std::array<std::vector<std::size_t>, 256> table;
         for (std::size_t wanted = 0; wanted < kWantedCount; ++wanted) {
             table[static_cast<unsigned char>(kWantedNames[wanted].front())].push_back(wanted);
         }
         return table;
     }();
-    const auto first = static_cast<unsigned char>(raw[0]);
-    if (first == '\\') return std::nullopt;
-    if (first >= byFirstByte.size()) return kUnwanted;
-    for (const std::size_t wanted : byFirstByte[first]) {
-        const std::string_view name = kWantedNames[wanted];
-        std::size_t i = 1;
-        while (i < name.size() && raw[i] == name[i]) ++i;  // a name's closing quote matches no wanted byte
-        if (i == name.size() && raw[i] == '"') return wanted;
-        if (raw[i] == '\\') return std::nullopt;
+    if (name.empty()) return kUnwanted;
+    for (const std::size_t wanted : byFirstByte[static_cast<unsigned char>(name.front())]) {
+        if (kWantedNames[wanted] == name) return wanted;
     }
     return kUnwanted;
 }
 
-// Which wanted member a member is; false on a parse error.
-bool wantedMember(ondemand::field& field, std::size_t& wanted) {
-    if (const auto byRawName = wantedByRawName(field.key().raw())) {
-        wanted = *byRawName;
-        return true;
-    }
-    std::string_view name;
-    if (field.unescaped_key().get(name) != simdjson::SUCCESS) return false;
-    wanted = wantedNamed(name);
-    return true;
-}
-
-// A scalar's JSON text; false for objects and arrays.
-bool scalarToken(ondemand::value& value, std::string_view& token) {
-    ondemand::json_type type;
-    if (value.type().get(type) != simdjson::SUCCESS) return false;
-    if (type == ondemand::json_type::object || type == ondemand::json_type::array) return false;
-    token = value.raw_json_token();
-    // The token may carry the whitespace that follows it.
-    const auto last = token.find_last_not_of(" \t\r\n");
-    token = token.substr(0, last + 1);
-    return true;
-}
-
 // One member of MemberList, as the generic reading of the reply took it: the
 // first member of each name decides whether it is a friend or a group chat, and
-// the first with a scalar value gives each field of its record.
+// the first with a scalar value gives each field of its record. Every value is
+// read to the end, so that the walk refuses what is not JSON.
 class MemberFields {
 public:
-    bool read(ondemand::value& member) {
+    bool read(ondemand::value& member, std::size_t depth) {
+        if (raw(member).front() != '{') return isStrictValue(member, depth);  // not a contact
+        if (depth > kMaxJsonDepth) return false;
         ondemand::object object;
-        if (member.get_object().get(object) != simdjson::SUCCESS) return true;  // not a contact
+        if (member.get_object().get(object) != simdjson::SUCCESS) return false;
         for (auto result : object) {
             // The field is used where it lies: copying simdjson's iterators costs more than the comparisons.
             if (result.error() != simdjson::SUCCESS) return false;
             ondemand::field& field = result.value_unsafe();
-            std::size_t wanted = kUnwanted;
-            if (!wantedMember(field, wanted)) return false;
+            std::string_view name;
+            if (!readStrictName(field, name)) return false;
+            const std::size_t wanted = wantedNamed(name);
             if (wanted != kUnwanted) take(wanted, field.value());
+            if (!isStrictValue(field.value(), depth + 1)) return false;
         }
         return true;
     }
@@ -127,18 +96,21 @@ public:
     const ContactValues& values() const { return values_; }
 
 private:
+    static std::string_view raw(ondemand::value& value) { return value.raw_json_token(); }
+
+    // Takes the value's text before it is read; an object or array reads as "".
     void take(std::size_t wanted, ondemand::value& value) {
-        std::string_view token;
-        const bool scalar = scalarToken(value, token);  // an object or array reads as ""
+        std::string_view text;
+        const bool scalar = scalarText(value, text);
         const bool attrStatus = wanted == kAttrStatus;
         if (attrStatus || wanted == static_cast<std::size_t>(ContactField::headImgUrl)) {
             const std::size_t at = attrStatus ? 0 : 1;
-            if (!seen_[at]) (attrStatus ? attrStatus_ : headImage_) = token;
+            if (!seen_[at]) (attrStatus ? attrStatus_ : headImage_) = text;
             seen_.set(at);
         }
         if (!attrStatus && scalar && !found_[wanted]) {
             found_.set(wanted);
-            values_[wanted] = sentValue(token);
+            values_[wanted] = sentValue(text);
         }
     }
 
@@ -153,29 +125,35 @@ private:
 bool readMembers(ondemand::value& list, ContactPage& page) {
     const auto add = [&page](ondemand::value& member) {
         MemberFields fields;
-        if (!fields.read(member)) return false;
+        if (!fields.read(member, kMemberDepth)) return false;
         const bool isFriend = fields.isFriend();
         const bool isGroup = fields.isGroup();
         if (isGroup) page.groups.push_back(cleanContactRecord(fields.values()));
         if (isFriend) page.friends.add(fields.values());
         return true;
     };
-    ondemand::json_type type;
-    if (list.type().get(type) != simdjson::SUCCESS) return false;
-    if (type == ondemand::json_type::array) {
+    const char opening = list.raw_json_token().front();
+    if (opening == '[') {
         ondemand::array members;
         if (list.get_array().get(members) != simdjson::SUCCESS) return false;
         for (auto member : members) {
             if (member.error() != simdjson::SUCCESS || !add(member.value_unsafe())) return false;
         }
-    } else if (type == ondemand::json_type::object) {
+        return true;
+    }
+    if (opening == '{') {
         ondemand::object members;
         if (list.get_object().get(members) != simdjson::SUCCESS) return false;
         for (auto member : members) {
-            if (member.error() != simdjson::SUCCESS || !add(member.value_unsafe().value())) return false;
+            std::string_view name;
+            if (member.error() != simdjson::SUCCESS || !readStrictName(member.value_unsafe(), name) ||
+                !add(member.value_unsafe().value())) {
+                return false;
+            }
         }
+        return true;
     }
-    return true;
+    return isStrictValue(list, kRootDepth + 1);
 }
 
 }  // namespace
@@ -186,16 +164,17 @@ ContactPageReader::~ContactPageReader() = default;
 bool ContactPageReader::read(std::string& utf8Reply, ContactPage& page) {
     page.seq.clear();
     ondemand::document document;
-    if (!prepareStrictJson(utf8Reply, parsers_->validator) ||
-        parsers_->walker.iterate(paddedJson(utf8Reply)).get(document) != simdjson::SUCCESS) {
-        return false;
-    }
-    // A reply that is one scalar reads as no JSON, as for every other reply; an array holds no list.
-    ondemand::json_type rootType;
-    if (document.type().get(rootType) != simdjson::SUCCESS) return false;
-    if (rootType != ondemand::json_type::object) return rootType == ondemand::json_type::array;
-    ondemand::object root;
-    if (document.get_object().get(root) != simdjson::SUCCESS) return false;
+    if (startStrictWalk(parsers_->walker, utf8Reply).get(document) != simdjson::SUCCESS) return false;
+    // A reply that is one scalar, or an array, is JSON but holds no list.
+    bool scalar = false;
+    if (document.is_scalar().get(scalar) != simdjson::SUCCESS) return false;
+    std::string_view scalarReply;
+    if (scalar) return readStrictScalarDocument(document, scalarReply);
+    ondemand::value root;
+    if (document.get_value().get(root) != simdjson::SUCCESS) return false;
+    if (root.raw_json_token().front() != '{') return isStrictValue(root, kRootDepth) && endsAfterRoot(document);
+    ondemand::object object;
+    if (root.get_object().get(object) != simdjson::SUCCESS) return false;
     const auto friendsBefore = page.friends.mark();
     const std::size_t groupsBefore = page.groups.size();
     bool membersRead = false;
@@ -205,40 +184,38 @@ bool ContactPageReader::read(std::string& utf8Reply, ContactPage& page) {
     // names the member count first; a member of its takes some 700 bytes, of which a
     // record keeps about 200. Either figure is only a guess of the room to take.
     std::uint64_t memberCount = utf8Reply.size() / 512;
-    for (auto result : root) {
-        ondemand::field field;
+    for (auto result : object) {
         std::string_view name;
-        if (std::move(result).get(field) != simdjson::SUCCESS || field.unescaped_key().get(name) != simdjson::SUCCESS) {
+        if (result.error() != simdjson::SUCCESS || !readStrictName(result.value_unsafe(), name)) {
             walked = false;
             break;
         }
+        ondemand::value& value = result.value_unsafe().value();
+        std::string_view text;
         // The first member of each name counts.
-        if (name == "MemberCount" && !membersRead) {
-            std::uint64_t named = 0;
-            if (field.value().get_uint64().get(named) == simdjson::SUCCESS) {
-                memberCount = std::min<std::uint64_t>(named, utf8Reply.size() / 16);
-            }
-        } else if (name == "MemberList" && !membersRead) {
+        if (name == "MemberList" && !membersRead) {
             membersRead = true;
             page.friends.reserveMore(memberCount, utf8Reply.size() * 3 / 10);
-            if (!readMembers(field.value(), page)) {
-                walked = false;
-                break;
+            walked = readMembers(value, page);
+        } else {
+            if (name == "MemberCount" && !membersRead && scalarText(value, text)) {
+                std::uint64_t named = 0;
+                if (std::from_chars(text.data(), text.data() + text.size(), named).ec == std::errc()) {
+                    memberCount = std::min<std::uint64_t>(named, utf8Reply.size() / 16);
+                }
+            } else if (name == "Seq" && !seqRead) {
+                seqRead = true;
+                if (scalarText(value, text)) page.seq = isAscii(text) ? Text(text) : utf8ToGb18030(text);
             }
-        } else if (name == "Seq" && !seqRead) {
-            seqRead = true;
-            std::string_view token;
-            ondemand::value value = field.value();
-            if (scalarToken(value, token)) page.seq = isAscii(token) ? Text(token) : utf8ToGb18030(token);
+            walked = isStrictValue(value, kRootDepth + 1);
         }
+        if (!walked) break;
     }
-    if (!walked) {
-        // The validator passed it, so the walk cannot fail; if it did, the reply counts as not JSON.
-        page.friends.rollBack(friendsBefore);
-        page.groups.resize(groupsBefore);
-        page.seq.clear();
-    }
-    return walked;
+    if (walked && endsAfterRoot(document)) return true;
+    page.friends.rollBack(friendsBefore);
+    page.groups.resize(groupsBefore);
+    page.seq.clear();
+    return false;
 }
 
 ContactPage readContactPage(std::string_view utf8Reply) {

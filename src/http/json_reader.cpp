@@ -1,7 +1,5 @@
 #include "http/json_reader.h"
 
-#include <simdjson.h>
-
 #include "http/code_pages.h"
 #include "http/strict_json.h"
 
@@ -15,16 +13,6 @@ struct JsonReader::Parsed {
     ondemand::document document;
 };
 
-namespace {
-
-// A scalar's token may carry the whitespace that follows it.
-std::string_view trimTrailingWhitespace(std::string_view token) {
-    const auto last = token.find_last_not_of(" \t\r\n");
-    return last == std::string_view::npos ? std::string_view() : token.substr(0, last + 1);
-}
-
-}  // namespace
-
 // Builds the flat table in document order; false on any parse error.
 class JsonTableBuilder {
 public:
@@ -33,35 +21,37 @@ public:
         pending_.reserve(256);
     }
 
-    bool add(ondemand::value value, std::string_view key) {
+    // Every value is read to the end (see strict_json.h), so a table is built only from valid JSON.
+    bool add(ondemand::value& value, std::string_view key, std::size_t depth) {
+        if (depth > kMaxJsonDepth) return false;  // which also bounds this recursion
         const auto index = static_cast<std::uint32_t>(nodes_.size());
         nodes_.push_back({JsonReader::Kind::scalar, 0, 0, key, {}});
         // Children's indices wait on one shared stack until their container is complete.
         const std::size_t firstPending = pending_.size();
-        ondemand::json_type type;
-        if (value.type().get(type) != simdjson::SUCCESS) return false;
-        if (type == ondemand::json_type::object) {
+        const char opening = value.raw_json_token().front();
+        if (opening == '{') {
             nodes_[index].kind = JsonReader::Kind::object;
             ondemand::object object;
             if (value.get_object().get(object) != simdjson::SUCCESS) return false;
-            for (auto field : object) {
+            for (auto member : object) {
                 std::string_view name;
-                ondemand::value member;
-                if (field.unescaped_key().get(name) != simdjson::SUCCESS) return false;
+                if (member.error() != simdjson::SUCCESS || !readStrictName(member.value_unsafe(), name)) return false;
                 pending_.push_back(static_cast<std::uint32_t>(nodes_.size()));
-                if (field.value().get(member) != simdjson::SUCCESS || !add(member, name)) return false;
+                if (!add(member.value_unsafe().value(), name, depth + 1)) return false;
             }
-        } else if (type == ondemand::json_type::array) {
+        } else if (opening == '[') {
             nodes_[index].kind = JsonReader::Kind::array;
             ondemand::array array;
             if (value.get_array().get(array) != simdjson::SUCCESS) return false;
             for (auto element : array) {
-                ondemand::value item;
                 pending_.push_back(static_cast<std::uint32_t>(nodes_.size()));
-                if (element.get(item) != simdjson::SUCCESS || !add(item, {})) return false;
+                if (element.error() != simdjson::SUCCESS || !add(element.value_unsafe(), {}, depth + 1)) return false;
             }
         } else {
-            nodes_[index].raw = trimTrailingWhitespace(value.raw_json_token());
+            std::string_view text;
+            scalarText(value, text);
+            nodes_[index].raw = text;
+            if (!isStrictValue(value, depth)) return false;
         }
         const auto first = pending_.begin() + static_cast<std::ptrdiff_t>(firstPending);
         nodes_[index].count = static_cast<std::uint32_t>(pending_.end() - first);
@@ -96,25 +86,20 @@ JsonReader JsonReader::fromUtf8(std::string_view utf8) {
 
 void JsonReader::parse(std::string utf8) {
     parsed_->json = std::move(utf8);
-    // The table is built only from complete, valid JSON no deeper than simdjson's
-    // limit, which also bounds the builder's recursion.
-    simdjson::dom::parser validator;
-    if (!prepareStrictJson(parsed_->json, validator)) return;
-    if (parsed_->parser.iterate(paddedJson(parsed_->json)).get(parsed_->document) != simdjson::SUCCESS) return;
+    if (startStrictWalk(parsed_->parser, parsed_->json).get(parsed_->document) != simdjson::SUCCESS) return;
     // The on-demand front end gives no value for a scalar document; it is one node.
     bool scalar = false;
     if (parsed_->document.is_scalar().get(scalar) != simdjson::SUCCESS) return;
     if (scalar) {
-        std::string_view token;
-        if (parsed_->document.raw_json_token().get(token) != simdjson::SUCCESS) return;
-        nodes_.push_back({Kind::scalar, 0, 0, {}, trimTrailingWhitespace(token)});
+        std::string_view text;
+        if (readStrictScalarDocument(parsed_->document, text)) nodes_.push_back({Kind::scalar, 0, 0, {}, text});
         return;
     }
     ondemand::value root;
     if (parsed_->document.get_value().get(root) != simdjson::SUCCESS) return;
     nodes_.reserve(parsed_->json.size() / 16);
     children_.reserve(parsed_->json.size() / 16);
-    if (!JsonTableBuilder(nodes_, children_).add(root, {})) {
+    if (!JsonTableBuilder(nodes_, children_).add(root, {}, 1) || !endsAfterRoot(parsed_->document)) {
         nodes_.clear();
         children_.clear();
     }
