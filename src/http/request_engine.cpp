@@ -188,8 +188,9 @@ RequestLimits currentLimits;
 std::atomic<RequestWaitPump> currentPump{nullptr};
 
 // Every wait of a pumping thread is this short, so its events are never held up for longer.
+// Any other thread waits for the next limit: a stop wakes it, and curl keeps its own timers,
+// so a long poll held for 25 s costs one wake-up, not one a second.
 constexpr auto kPumpInterval = std::chrono::milliseconds(10);
-constexpr auto kPlainWaitInterval = std::chrono::milliseconds(1000);
 
 // Runs the transfer on its own multi handle so that a stop can wake the wait
 // at once, and so that the limits can be kept to the millisecond.
@@ -214,7 +215,7 @@ bool perform(Transfer& transfer, const std::stop_token& stop, Clock::time_point 
             const auto limit = std::min(deadline, transfer.lastReceived + silence);
             if (now >= limit) break;
             const auto untilLimit = std::chrono::ceil<std::chrono::milliseconds>(limit - now);
-            const auto wait = std::min(untilLimit, pumping ? kPumpInterval : kPlainWaitInterval);
+            const auto wait = pumping ? std::min(untilLimit, kPumpInterval) : untilLimit;
             curl_multi_poll(multi, nullptr, 0, static_cast<int>(wait.count()), nullptr);
             if (pumping) pump();
         }
