@@ -5,8 +5,10 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
+#include <array>
 
-#include "contacts/contact_retrieval.h"
+#include "contacts/contact_page.h"
+#include "core/contact_fields.h"
 #include "core/emoji_markup.h"
 #include "core/reply_values.h"
 #include "fuzz/fuzz_check.h"
@@ -27,14 +29,15 @@ void checkClean(const ContactRecord& record) {
     check(std::ranges::find(sexes, record.sex) != std::end(sexes), "a cleaned sex is none of the three texts");
 }
 
+// A record cleaned from any values sent for its fields.
 ContactRecord recordFrom(FuzzedDataProvider& input) {
-    ContactRecord record;
-    for (Text* field : {&record.userName, &record.nickName, &record.headImgUrl, &record.alias, &record.sex,
-                        &record.province, &record.signature, &record.remarkName, &record.pyInitial,
-                        &record.remarkPyInitial, &record.encryChatRoomId}) {
-        *field = input.ConsumeRandomLengthString(64);
+    std::array<std::string, kContactFieldCount> texts;
+    ContactValues sent;
+    for (std::size_t i = 0; i < kContactFieldCount; ++i) {
+        texts[i] = input.ConsumeRandomLengthString(64);
+        sent[i] = texts[i];
     }
-    return record;
+    return cleanContactRecord(sent);
 }
 
 // Text between the elements holds neither "<" nor "\", so it cannot take part in one.
@@ -60,11 +63,10 @@ void checkEmojiName(FuzzedDataProvider& input) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace velmo;
     const ContactPage page = readContactPage(fuzz::bytesOf(data, size));
-    for (const auto* list : {&page.friends, &page.groups}) {
-        for (const ContactRecord& record : *list) checkClean(record);
-    }
+    for (const ContactRecord& record : page.friends) checkClean(record);
+    for (const ContactRecord& record : page.groups) checkClean(record);
     FuzzedDataProvider input(data, size);
-    checkClean(cleanContactRecord(recordFrom(input)));
+    checkClean(recordFrom(input));
     checkEmojiName(input);
     return 0;
 }
