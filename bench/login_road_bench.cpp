@@ -36,8 +36,8 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kFriends = 5000;
-constexpr int kRequests = 100;  // per round, engine and plain libcurl in turn
-constexpr int kRounds = 3;
+constexpr int kRequests = 50;  // per round, engine and plain libcurl in turn
+constexpr int kRounds = 6;
 
 // Runs the event loop until `done` holds or `limit` passes; false on the limit.
 template <class Done>

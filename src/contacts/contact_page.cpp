@@ -1,7 +1,6 @@
 #include "contacts/contact_page.h"
 
 #include <algorithm>
-#include <array>
 #include <bitset>
 #include <charconv>
 #include <functional>
@@ -29,27 +28,9 @@ constexpr std::size_t kAttrStatus = kContactFieldCount;
 constexpr std::size_t kWantedCount = kContactFieldCount + 1;
 constexpr std::size_t kUnwanted = kWantedCount;
 
-constexpr auto kWantedNames = [] {
-    std::array<std::string_view, kWantedCount> names{};
-    std::copy(kContactFieldNames.begin(), kContactFieldNames.end(), names.begin());
-    names[kAttrStatus] = "AttrStatus";
-    return names;
-}();
-
-// A contact object has some thirty members: most are told apart by their first byte alone.
 std::size_t wantedNamed(std::string_view name) {
-    static const auto byFirstByte = [] {
-        std::array<std::vector<std::size_t>, 256> table;
-        for (std::size_t wanted = 0; wanted < kWantedCount; ++wanted) {
-            table[static_cast<unsigned char>(kWantedNames[wanted].front())].push_back(wanted);
-        }
-        return table;
-    }();
-    if (name.empty()) return kUnwanted;
-    for (const std::size_t wanted : byFirstByte[static_cast<unsigned char>(name.front())]) {
-        if (kWantedNames[wanted] == name) return wanted;
-    }
-    return kUnwanted;
+    if (const auto field = contactFieldNamed(name)) return static_cast<std::size_t>(*field);
+    return name == "AttrStatus" ? kAttrStatus : kUnwanted;
 }
 
 // One member of MemberList, as the generic reading of the reply took it: the
