@@ -15,6 +15,7 @@
 #include "http/json_reader.h"
 #include "sim/sim_scenario.h"
 #include "sim/sim_service_formats.h"
+#include "support/json_edits.h"
 
 namespace velmo {
 namespace {
@@ -212,29 +213,15 @@ TEST(ContactPageReader, ReadsRepliesThatBendTheFormatAsTheGenericReaderDid) {
     for (const Case& c : cases) expectSameReading(c.reply, c.what);
 }
 
-// Small edits of a page make every kind of fault, and every kind of near miss, in every place.
 TEST(ContactPageReader, ReadsEditedRepliesAsTheGenericReaderDid) {
     const std::string base =
         R"({"MemberCount": 2, "MemberList": [{"UserName": "@a", "NickName": "A\"x\" <span class=\"emoji emoji1f604\"></span>",)"
         R"( "AttrStatus": 123, "HeadImgUrl": "\/cgi-bin\/webwxgeticon", "Sex": 1, "Signature": "s", "PYInitial": "A"},)"
         R"( {"UserName": "@@g", "HeadImgUrl": "\/webwxgetheadimg?x", "AttrStatus": 0, "MemberList": [{"UserName": "@m"}]}],)"
         R"( "Seq": 7})";
-    const std::string alphabet = "{}[]:,\"\\ 0123456789-.eEtrufalsn\xC3\xA9";
     std::mt19937 random(7);
     for (int round = 0; round < 4000; ++round) {
-        std::string reply = base;
-        for (int edits = 1 + static_cast<int>(random() % 2); edits > 0; --edits) {
-            const std::size_t at = random() % (reply.size() + 1);
-            const char c = alphabet[random() % alphabet.size()];
-            switch (random() % 3) {
-                case 0:
-                    if (at < reply.size()) reply[at] = c;
-                    break;
-                case 1: reply.insert(at, 1, c); break;
-                default:
-                    if (at < reply.size()) reply.erase(at, 1);
-            }
-        }
+        const std::string reply = test::editedJson(base, random, 2);
         expectSameReading(reply, reply);
         if (::testing::Test::HasFailure()) return;
     }

@@ -8,6 +8,7 @@
 
 #include "http/gb18030_codec.h"
 #include "http/json_reader.h"
+#include "support/json_edits.h"
 
 namespace velmo {
 namespace {
@@ -76,7 +77,6 @@ TEST(StrictWalk, RefusesWhatTheDomParserRefuses) {
     for (const std::string& reply : replies) expectSameJudgement(reply);
 }
 
-// Small edits of valid replies make every kind of fault in every place.
 TEST(StrictWalk, AgreesWithTheDomParserOnEditedReplies) {
     const std::vector<std::string> bases = {
         R"({"a": [1, -2.5e3, true, false, null, "x\n\u00e9\ud83d\ude00"], "b": {"c": {}, "d": []}, "e": "\/", "f": 0})",
@@ -84,24 +84,11 @@ TEST(StrictWalk, AgreesWithTheDomParserOnEditedReplies) {
         R"("a\u00e9\"b")",
         "-12.5e3",
     };
-    const std::string alphabet = "{}[]:,\"\\ 0123456789-+.eEtrufalsn\x01\x7F\xC3\xA9";
     std::mt19937 random(20240601);
     int accepted = 0;
     for (const std::string& base : bases) {
         for (int round = 0; round < 5000; ++round) {
-            std::string reply = base;
-            for (int edits = 1 + static_cast<int>(random() % 3); edits > 0; --edits) {
-                const std::size_t at = random() % (reply.size() + 1);
-                const char c = alphabet[random() % alphabet.size()];
-                switch (random() % 3) {
-                    case 0:
-                        if (at < reply.size()) reply[at] = c;
-                        break;
-                    case 1: reply.insert(at, 1, c); break;
-                    default:
-                        if (at < reply.size()) reply.erase(at, 1);
-                }
-            }
+            const std::string reply = test::editedJson(base, random, 3);
             accepted += domAccepts(reply) ? 1 : 0;
             expectSameJudgement(reply);
             if (::testing::Test::HasFailure()) return;
