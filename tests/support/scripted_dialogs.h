@@ -30,7 +30,10 @@ public:
         inputs.pop_front();
         return input;
     }
-    QString openFileName(QWidget*, const QString&) override { return fileToOpen; }
+    QString openFileName(QWidget*, const QString&, const QString& directory) override {
+        openedIn = directory;
+        return fileToOpen;
+    }
     void runModal(QDialog& dialog) override {
         modalTitles.append(dialog.windowTitle());
         if (duringModal) duringModal(dialog);
@@ -39,6 +42,7 @@ public:
     std::deque<bool> answers;
     std::deque<QString> inputs;
     QString fileToOpen;
+    QString openedIn;  // the folder the last file dialog opened in
     QStringList questions;
     QStringList inputTitles;
     QStringList messages;

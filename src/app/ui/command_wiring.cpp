@@ -87,7 +87,9 @@ void wireCommands(MainWindow& window, Program& program, Dialogs& dialogs) {
         findFriends(state, fromQString(c.编辑框_查找->text()), c.单选框_查找后取消->isChecked());
     });
     QObject::connect(c.标签_导入名单, &ClickableLabel::clicked, &window, [&state, &dialogs, &window] {
-        importNameList(state, [&] { return dialogs.openFileName(&window, QString()).toStdString(); });
+        // The run directory holds the lists Velmo exported, so the dialog starts there.
+        const QString runDir = QString::fromStdString(state.settings().runDir.string());
+        importNameList(state, [&] { return dialogs.openFileName(&window, QString(), runDir).toStdString(); });
     });
 
     wireScreeningOptions(c, state);

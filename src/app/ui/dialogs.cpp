@@ -54,8 +54,8 @@ std::optional<QString> QtDialogs::inputText(QWidget* parent, const QString& titl
     return dialog.textValue();
 }
 
-QString QtDialogs::openFileName(QWidget* parent, const QString& caption) {
-    return QFileDialog::getOpenFileName(parent, caption);
+QString QtDialogs::openFileName(QWidget* parent, const QString& caption, const QString& directory) {
+    return QFileDialog::getOpenFileName(parent, caption, directory);
 }
 
 void QtDialogs::runModal(QDialog& dialog) { dialog.exec(); }

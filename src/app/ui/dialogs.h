@@ -21,8 +21,8 @@ public:
     // The entered text, or nothing when cancelled.
     virtual std::optional<QString> inputText(QWidget* parent, const QString& title, const QString& label,
                                              const QString& initial) = 0;
-    // The chosen file's path, "" when cancelled.
-    virtual QString openFileName(QWidget* parent, const QString& caption) = 0;
+    // The chosen file's path, "" when cancelled; the dialog opens in `directory`.
+    virtual QString openFileName(QWidget* parent, const QString& caption, const QString& directory) = 0;
     virtual void runModal(QDialog& dialog) = 0;
 };
 
@@ -34,7 +34,7 @@ public:
     void showMessage(QWidget* parent, const QString& text) override;
     std::optional<QString> inputText(QWidget* parent, const QString& title, const QString& label,
                                      const QString& initial) override;
-    QString openFileName(QWidget* parent, const QString& caption) override;
+    QString openFileName(QWidget* parent, const QString& caption, const QString& directory) override;
     void runModal(QDialog& dialog) override;
 };
 

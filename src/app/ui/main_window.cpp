@@ -2,7 +2,10 @@
 
 #include "app/ui/control_placement.h"
 
+#include "app/ui/cut_short_tips.h"
+#include "app/ui/growth_layout.h"
 #include "app/ui/help_window.h"
+#include "app/ui/list_keys.h"
 
 #include <QAction>
 #include <QApplication>
@@ -13,11 +16,16 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QStatusBar>
+#include <QStyleOptionFocusRect>
+#include <QStylePainter>
 #include <QTreeView>
 
 namespace velmo {
@@ -47,17 +55,21 @@ QTreeView* reportView(QWidget* parent, const QString& name, const QRect& geometr
     view->setAllColumnsShowFocus(true);
     view->setSelectionMode(QAbstractItemView::ExtendedSelection);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    showCutShortTextAsTips(view);
     return view;
 }
 
-QAction* menuItem(QMenu* menu, const QString& caption) {
-    QAction* action = menu->addAction(caption);
+// A caption with its access key after it, as Chinese programs show it: "扫码登录(&L)".
+QString withAccessKey(const QString& caption, QChar key) { return caption + u"(&"_s + key + u')'; }
+
+QAction* menuItem(QMenu* menu, const QString& caption, QChar key) {
+    QAction* action = menu->addAction(withAccessKey(caption, key));
     action->setObjectName(caption);
     return action;
 }
 
-QMenu* topMenu(QMenuBar* bar, const QString& caption) {
-    QMenu* menu = bar->addMenu(caption);
+QMenu* topMenu(QMenuBar* bar, const QString& caption, QChar key) {
+    QMenu* menu = bar->addMenu(withAccessKey(caption, key));
     menu->setObjectName(caption);
     return menu;
 }
@@ -80,6 +92,26 @@ ClickableLabel::ClickableLabel(const QString& text, QWidget* parent) : QLabel(te
     QPalette linkColours = palette();
     linkColours.setColor(QPalette::WindowText, linkColours.color(QPalette::Link));
     setPalette(linkColours);
+    // Reached with Tab like a button, and worked with Enter or Space.
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void ClickableLabel::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Space: Q_EMIT clicked(); return;
+        default: QLabel::keyPressEvent(event);
+    }
+}
+
+void ClickableLabel::paintEvent(QPaintEvent* event) {
+    QLabel::paintEvent(event);
+    if (!hasFocus()) return;
+    QStylePainter painter(this);
+    QStyleOptionFocusRect focus;
+    focus.initFrom(this);
+    painter.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
 }
 
 void ClickableLabel::mouseReleaseEvent(QMouseEvent* event) {
@@ -123,9 +155,16 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     setObjectName(u"主窗口"_s);
     setFont(windowFont());
 
-    auto* client = new QWidget(this);
+    // The client scrolls when the window is smaller than the layout (a small
+    // screen, a high scale factor), so every control stays reachable.
+    auto* scroller = new QScrollArea(this);
+    scroller->setObjectName(u"滚动区"_s);
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setWidgetResizable(true);
+    auto* client = new QWidget;
     client->setObjectName(u"客户区"_s);
-    setCentralWidget(client);
+    scroller->setWidget(client);
+    setCentralWidget(scroller);
 
     // The top strip held a banner picture; a plain title keeps it from looking broken.
     auto* title = new QLabel(u"Velmo"_s, client);
@@ -146,37 +185,89 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 
     m_controls.按钮_登录 = captioned<QPushButton>(client, u"按钮_登录"_s, u"登录"_s, QRect(760, 624, 80, 24));
 
-    // The client area (central widget plus status bar) keeps the size the layout
+    // The client area (central widget plus status bar) has the size the layout
     // was drawn for; only the menu bar adds to it.
-    setFixedSize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
+    const QSize clientSize(kClientWidth, kClientHeight - statusBar()->sizeHint().height());
+    client->setMinimumSize(clientSize);
+    letListsTakeTheRoom(client, clientSize);
+    setTabOrderAsLaidOut();
+    letSpaceTickTheCurrentRow(m_controls.超级列表框_好友);
+    letSpaceTickTheCurrentRow(m_controls.超级列表框_不是好友);
+    resize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
+    fitIntoScreen();
 }
 
 MainWindow::~MainWindow() = default;
+
+void MainWindow::letListsTakeTheRoom(QWidget* client, QSize designSize) {
+    const auto& c = m_controls;
+    auto* layout = new GrowthLayout(client, designSize);
+    // The friends take the left half of any extra width, the right column the other half.
+    constexpr double half = 0.5;
+    layout->add(c.分组框_好友, {.growX = half, .growY = 1});
+    layout->addList(c.超级列表框_好友, {.growX = half, .growY = 1});
+    for (QWidget* belowFriends : std::initializer_list<QWidget*>{
+             c.按钮_编辑, c.选择框_备注僵尸粉, c.分组框4, c.编辑框_查找, c.按钮_查找, c.单选框_查找后取消,
+             c.单选框_查找后选择, c.标签1, c.编辑框_发送间隔, c.标签3, c.标签_好友数量, c.按钮_开始群发,
+             c.按钮_暂停群发, c.选择框_备注所有, c.标签4, c.编辑框_失败暂停, c.标签5}) {
+        layout->add(belowFriends, {.moveY = 1});
+    }
+    layout->add(c.选择框_好友全选, {.moveX = half});
+    layout->add(c.分组框1, {.moveX = half});
+    layout->add(c.分组框2, {.moveX = half, .growX = half, .growY = 1});
+    layout->addList(c.超级列表框_不是好友, {.growX = half, .growY = 1});
+    layout->add(c.标签_僵尸粉数量, {.moveY = 1});
+    layout->add(c.标签_导出名单, {.moveX = half});
+    layout->add(c.按钮_登录, {.moveX = 1, .moveY = 1});
+}
+
+void MainWindow::setTabOrderAsLaidOut() {
+    const auto& c = m_controls;
+    // The friends' column row by row, then the zombies' column, then 登录.
+    const std::initializer_list<QWidget*> order = {
+        c.标签_导出群成员信息, c.标签_导出好友信息, c.选择框_好友全选, c.超级列表框_好友, c.按钮_编辑,
+        c.选择框_备注僵尸粉, c.选择框_备注所有, c.单选框_边发边备注, c.单选框_发完再备注, c.编辑框_查找,
+        c.按钮_查找, c.单选框_查找后取消, c.单选框_查找后选择, c.编辑框_发送间隔, c.编辑框_失败暂停,
+        c.按钮_开始群发, c.按钮_暂停群发, c.标签_导入名单, c.标签_导出名单, c.超级列表框_不是好友, c.按钮_登录};
+    for (auto next = order.begin() + 1; next != order.end(); ++next) setTabOrder(*(next - 1), *next);
+}
+
+void MainWindow::fitIntoScreen() {
+    const QScreen* shownOn = screen();
+    if (shownOn == nullptr) return;
+    const QRect available = shownOn->availableGeometry();
+    // Room for a window manager's frame, which is not known before the window is shown.
+    const QSize frame(16, 40);
+    const QSize fitting = size().boundedTo(available.size() - frame);
+    if (fitting == size()) return;
+    resize(fitting);
+    move(available.topLeft());
+}
 
 void MainWindow::buildMenus() {
     auto& c = m_controls;
     QMenuBar* bar = menuBar();
 
-    c.菜单组_系统设置 = topMenu(bar, u"系统设置"_s);
-    c.菜单_扫码登录 = menuItem(c.菜单组_系统设置, u"扫码登录"_s);
-    c.菜单_开始筛选 = menuItem(c.菜单组_系统设置, u"开始筛选"_s);
-    c.菜单_标记僵尸 = menuItem(c.菜单组_系统设置, u"标记僵尸"_s);
-    c.菜单_刷新列表 = menuItem(c.菜单组_系统设置, u"刷新列表"_s);
-    c.菜单_退出登录 = menuItem(c.菜单组_系统设置, u"退出登录"_s);
+    c.菜单组_系统设置 = topMenu(bar, u"系统设置"_s, u'S');
+    c.菜单_扫码登录 = menuItem(c.菜单组_系统设置, u"扫码登录"_s, u'L');
+    c.菜单_开始筛选 = menuItem(c.菜单组_系统设置, u"开始筛选"_s, u'B');
+    c.菜单_标记僵尸 = menuItem(c.菜单组_系统设置, u"标记僵尸"_s, u'M');
+    c.菜单_刷新列表 = menuItem(c.菜单组_系统设置, u"刷新列表"_s, u'R');
+    c.菜单_退出登录 = menuItem(c.菜单组_系统设置, u"退出登录"_s, u'X');
 
-    c.菜单组_好友管理 = topMenu(bar, u"好友管理"_s);
-    c.菜单_导出粉丝 = menuItem(c.菜单组_好友管理, u"导出粉丝"_s);
-    c.菜单_导出僵尸 = menuItem(c.菜单组_好友管理, u"导出僵尸"_s);
-    c.菜单_删除僵尸备注 = menuItem(c.菜单组_好友管理, u"删除僵尸备注"_s);
+    c.菜单组_好友管理 = topMenu(bar, u"好友管理"_s, u'F');
+    c.菜单_导出粉丝 = menuItem(c.菜单组_好友管理, u"导出粉丝"_s, u'F');
+    c.菜单_导出僵尸 = menuItem(c.菜单组_好友管理, u"导出僵尸"_s, u'Z');
+    c.菜单_删除僵尸备注 = menuItem(c.菜单组_好友管理, u"删除僵尸备注"_s, u'D');
 
-    c.菜单组_操作教程 = topMenu(bar, u"操作教程"_s);
-    c.菜单_操作教程 = menuItem(c.菜单组_操作教程, u"操作教程"_s);
+    c.菜单组_操作教程 = topMenu(bar, u"操作教程"_s, u'T');
+    c.菜单_操作教程 = menuItem(c.菜单组_操作教程, u"操作教程"_s, u'T');
 
-    c.菜单组_常见问题 = topMenu(bar, u"常见问题"_s);
-    c.菜单_常见问题 = menuItem(c.菜单组_常见问题, u"常见问题"_s);
+    c.菜单组_常见问题 = topMenu(bar, u"常见问题"_s, u'Q');
+    c.菜单_常见问题 = menuItem(c.菜单组_常见问题, u"常见问题"_s, u'Q');
 
-    c.菜单组_关于 = topMenu(bar, u"关于"_s);
-    c.菜单_更新记录 = menuItem(c.菜单组_关于, u"更新记录"_s);
+    c.菜单组_关于 = topMenu(bar, u"关于"_s, u'A');
+    c.菜单_更新记录 = menuItem(c.菜单组_关于, u"更新记录"_s, u'U');
 
     connect(c.菜单_操作教程, &QAction::triggered, this, [this] { showHelp(HelpPage::Tutorial); });
     connect(c.菜单_常见问题, &QAction::triggered, this, [this] { showHelp(HelpPage::Faq); });
@@ -184,8 +275,8 @@ void MainWindow::buildMenus() {
 
     c.右键菜单 = new QMenu(this);
     c.右键菜单->setObjectName(u"右键菜单"_s);
-    c.菜单_选择 = menuItem(c.右键菜单, u"选择"_s);
-    c.菜单_取消选择 = menuItem(c.右键菜单, u"取消选择"_s);
+    c.菜单_选择 = menuItem(c.右键菜单, u"选择"_s, u'S');
+    c.菜单_取消选择 = menuItem(c.右键菜单, u"取消选择"_s, u'C');
 }
 
 void MainWindow::buildPersonalInfo(QWidget* client) {
@@ -235,6 +326,7 @@ void MainWindow::buildFriends(QWidget* client) {
     c.单选组_查找后->addButton(c.单选框_查找后取消);
     c.单选组_查找后->addButton(c.单选框_查找后选择);
     c.单选框_查找后取消->setChecked(true);
+    connect(c.编辑框_查找, &QLineEdit::returnPressed, c.按钮_查找, &QPushButton::click);
 
     c.标签1 = captioned<QLabel>(group, u"标签1"_s, u"操作间隔"_s, QRect(16, 408, 64, 24));
     c.编辑框_发送间隔 = editBox(group, u"编辑框_发送间隔"_s, u"1000"_s, QRect(80, 408, 40, 24));

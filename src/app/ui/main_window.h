@@ -34,7 +34,7 @@ enum class HelpPage;
 // comes first so Han characters never take their Japanese shapes.
 QFont windowFont();
 
-// A label that acts like a link.
+// A label that acts like a link: clicked with the mouse, or with Enter or Space when it has the focus.
 class ClickableLabel : public QLabel {
     Q_OBJECT
 public:
@@ -46,6 +46,8 @@ Q_SIGNALS:
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 };
 
 // A label showing one picture scaled into its box, keeping the aspect ratio.
@@ -166,6 +168,11 @@ private:
     void buildZombies(QWidget* client);
     void buildWindowLevelControls(QWidget* client);
     void buildStatusBar();
+    // Lets the window grow beyond the layout's size, the two lists taking the room.
+    void letListsTakeTheRoom(QWidget* client, QSize designSize);
+    void setTabOrderAsLaidOut();
+    // A window larger than its screen is made to fit, its client scrolling.
+    void fitIntoScreen();
 
     MainWindowControls m_controls;
     std::array<QLabel*, 2> m_statusParts{};

@@ -1,12 +1,14 @@
 #include "app/ui/velmo_application.h"
 
 #include <QApplication>
+#include <QLocale>
 #include <QTimer>
 
 #include "app/program.h"
 #include "app/ui/command_wiring.h"
 #include "app/ui/dialogs.h"
 #include "app/ui/main_window.h"
+#include "app/ui/qt_translations.h"
 #include "app/ui/window_view.h"
 
 namespace velmo {
@@ -56,6 +58,7 @@ void VelmoApplication::show() {
 
 int runVelmo(QApplication& app) {
     QApplication::setFont(windowFont());
+    installQtTranslations(QLocale::system());
     QtDialogs dialogs;
     VelmoApplication velmo(RunSettings::fromEnvironment(), dialogs);
     velmo.show();

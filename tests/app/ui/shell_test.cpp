@@ -147,6 +147,7 @@ private Q_SLOTS:
         writeTextFile(file, fromUtf8("编号\t微信名称\t性别\t备注名称\r\n1\t张三\t男\tA0000Tarsel检测僵尸0001\r\n"));
         dialogs_->fileToOpen = QString::fromStdString(file.string());
         QTest::mouseClick(controls().标签_导入名单, Qt::LeftButton);
+        QCOMPARE(dialogs_->openedIn, QString::fromStdString(dir_->path().string()));  // where the exports are
         QTreeView* zombies = controls().超级列表框_不是好友;
         QTRY_COMPARE(zombies->model()->rowCount(), 1);
         QCOMPARE(cellShown(zombies, 0, 0), u"1"_s);

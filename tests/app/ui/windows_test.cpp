@@ -26,6 +26,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QSet>
 #include <QShortcut>
 #include <QSignalSpy>
 #include <QStandardItemModel>
@@ -319,7 +321,7 @@ void WindowsTest::cleanupTestCase() {
 
 QWidget* WindowsTest::client(const QString& key) const {
     if (auto* mainWindow = qobject_cast<QMainWindow*>(window(key))) {
-        return mainWindow->centralWidget();
+        return mainWindow->findChild<QWidget*>(u"客户区"_s);
     }
     return window(key);
 }
@@ -529,6 +531,8 @@ void WindowsTest::clientAreaKeepsItsSize() {
     QCOMPARE(m_main->size(), QSize(865, 725 + menuHeight));
     QCOMPARE(m_main->centralWidget()->width(), 865);
     QCOMPARE(m_main->centralWidget()->height() + m_main->statusBar()->height(), 725);
+    // At this size the client is all in view: nothing scrolls.
+    QCOMPARE(client(u"main"_s)->size(), m_main->centralWidget()->size());
 }
 
 void WindowsTest::statusBarParts() {
@@ -564,16 +568,29 @@ void WindowsTest::menuBar() {
         {u"常见问题"_s, {u"常见问题"_s}},
         {u"关于"_s, {u"更新记录"_s}},
     };
+    // Each caption is followed by its access key, "扫码登录(&L)", one key per menu.
+    const auto captionOf = [](QAction* action, QSet<QChar>& keys) -> QString {
+        static const QRegularExpression withKey(u"^(.+)\\(&([A-Z])\\)$"_s);
+        const QRegularExpressionMatch match = withKey.match(action->text());
+        if (!match.hasMatch()) return action->text();
+        const QChar key = match.captured(2).front();
+        if (keys.contains(key)) return u"two items with the key "_s + key;
+        keys.insert(key);
+        return match.captured(1);
+    };
     const QList<QAction*> bar = m_main->menuBar()->actions();
     QCOMPARE(bar.size(), expected.size());
+    QSet<QChar> barKeys;
     for (qsizetype i = 0; i < bar.size(); ++i) {
-        QCOMPARE(bar[i]->text(), expected[i].first);
+        QCOMPARE(captionOf(bar[i], barKeys), expected[i].first);
         QMenu* menu = bar[i]->menu();
         QVERIFY(menu != nullptr);
+        QCOMPARE(menu->objectName(), expected[i].first);
         QStringList captions;
+        QSet<QChar> itemKeys;
         for (QAction* item : menu->actions()) {
-            QCOMPARE(item->objectName(), item->text());
-            captions << item->text();
+            captions << captionOf(item, itemKeys);
+            QCOMPARE(item->objectName(), captions.back());
         }
         QCOMPARE(captions, expected[i].second);
     }
@@ -896,15 +913,15 @@ void WindowsTest::qtDialogsOpenFileName() {
     answerNextModal([&](QWidget* modal) {
         auto* fileDialog = qobject_cast<QFileDialog*>(modal);
         QVERIFY(fileDialog != nullptr);
+        QCOMPARE(fileDialog->directory().absolutePath(), QDir(dir.path()).absolutePath());
         if (choose) {
-            fileDialog->setDirectory(dir.path());
             fileDialog->selectFile(path);
             static_cast<QDialog*>(fileDialog)->accept();  // QFileDialog hides its override
         } else {
             fileDialog->reject();
         }
     });
-    QCOMPARE(dialogs.openFileName(m_main.get(), u"导入名单"_s), choose ? path : QString());
+    QCOMPARE(dialogs.openFileName(m_main.get(), u"导入名单"_s, dir.path()), choose ? path : QString());
 }
 
 QTEST_MAIN(WindowsTest)
