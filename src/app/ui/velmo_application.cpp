@@ -7,6 +7,7 @@
 #include "app/ui/command_wiring.h"
 #include "app/ui/dialogs.h"
 #include "app/ui/main_window.h"
+#include "app/ui/velmo_icon.h"
 #include "app/ui/window_view.h"
 
 namespace velmo {
@@ -56,6 +57,9 @@ void VelmoApplication::show() {
 
 int runVelmo(QApplication& app) {
     QApplication::setFont(windowFont());
+    QApplication::setWindowIcon(velmoIcon());
+    // Lets the desktop match the windows to the installed velmo.desktop and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("velmo"));
     QtDialogs dialogs;
     VelmoApplication velmo(RunSettings::fromEnvironment(), dialogs);
     velmo.show();
