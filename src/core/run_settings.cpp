@@ -1,5 +1,9 @@
 #include "core/run_settings.h"
 
+#include <unistd.h>
+
+#include <QStandardPaths>
+
 #include <cstdlib>
 #include <system_error>
 
@@ -22,9 +26,33 @@ std::filesystem::path executableFolder() {
     return error ? std::filesystem::current_path() : exe.parent_path();
 }
 
+std::filesystem::path chooseRunDir(const RunDirSources& sources) {
+    if (!sources.variable.empty()) return sources.variable;
+    // An installed copy never writes into the system's folder, not even when root, who may, runs it.
+    const bool installed = sources.executableFolder == sources.installedBinDir;
+    if ((sources.executableFolderWritable && !installed) || sources.userDataHome.empty()) {
+        return sources.executableFolder;
+    }
+    const auto folder = sources.userDataHome / "velmo";
+    std::error_code error;
+    // Exports and cookie copies are the user's own: nobody else may read them.
+    if (std::filesystem::create_directories(folder, error)) {
+        std::filesystem::permissions(folder, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::replace, error);
+    }
+    return folder;
+}
+
 RunSettings RunSettings::fromEnvironment() {
     RunSettings settings;
-    settings.runDir = environment("VELMO_RUN_DIR", executableFolder().string());
+    const auto folder = executableFolder();
+    settings.runDir = chooseRunDir({
+        .variable = environment("VELMO_RUN_DIR", ""),
+        .executableFolder = folder,
+        .executableFolderWritable = ::access(folder.c_str(), W_OK) == 0,
+        .installedBinDir = VELMO_INSTALLED_BINDIR,
+        .userDataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation).toStdString(),
+    });
     settings.loginHost = environment("VELMO_LOGIN_HOST", settings.loginHost);
     settings.webHost = environment("VELMO_WEB_HOST", settings.webHost);
     settings.updateHost = environment("VELMO_UPDATE_HOST", "");

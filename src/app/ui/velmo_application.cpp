@@ -9,6 +9,7 @@
 #include "app/ui/dialogs.h"
 #include "app/ui/main_window.h"
 #include "app/ui/qt_translations.h"
+#include "app/ui/velmo_icon.h"
 #include "app/ui/window_view.h"
 
 namespace velmo {
@@ -59,6 +60,9 @@ void VelmoApplication::show() {
 int runVelmo(QApplication& app) {
     QApplication::setFont(windowFont());
     installQtTranslations(QLocale::system());
+    QApplication::setWindowIcon(velmoIcon());
+    // Lets the desktop match the windows to the installed velmo.desktop and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("velmo"));
     QtDialogs dialogs;
     VelmoApplication velmo(RunSettings::fromEnvironment(), dialogs);
     velmo.show();

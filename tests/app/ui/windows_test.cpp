@@ -6,6 +6,7 @@
 #include "app/ui/main_window.h"
 #include "app/ui/mass_message_editor.h"
 #include "app/ui/qr_code_window.h"
+#include "app/ui/velmo_icon.h"
 
 #include <QAction>
 #include <QApplication>
@@ -258,6 +259,7 @@ private Q_SLOTS:
     void listViewsAreTickableReports();
     void clientAreaKeepsItsSize();
     void statusBarParts();
+    void iconIsBuiltIn();
 
     void menuBar();
     void contextMenuPopsUpOverRows_data();
@@ -558,6 +560,13 @@ void WindowsTest::statusBarParts() {
     QVERIFY(shown.contains(u"运行时间"_s));
     QVERIFY(shown.contains(u"正在登录"_s));
     m_main->setStatusPart(1, u"状态"_s);
+}
+
+void WindowsTest::iconIsBuiltIn() {
+    // From the smallest title bar to the largest task switcher, with no scaling up.
+    const QList<QSize> sizes = velmoIcon().availableSizes();
+    QVERIFY(sizes.contains(QSize(16, 16)));
+    QVERIFY(sizes.contains(QSize(256, 256)));
 }
 
 void WindowsTest::menuBar() {
