@@ -11,6 +11,7 @@
 #include "http/code_pages.h"
 #include "http/json_reader.h"
 #include "http/text_files.h"
+#include "sim/sim_service_formats.h"
 #include "support/login_fixture.h"
 #include "support/prompt_bound.h"
 
@@ -179,10 +180,10 @@ TEST_F(QrLoginRoad, EachFailureEndsQuietlyAndTheNextLoginWorks) {
         {"redirect without a web host",
          [](test::LoginFixture& f) {
              f.answerWith([&f](const SimRequest& r) -> std::optional<SimResponse> {
-                 if (r.path == "/cgi-bin/mmwebwx-bin/login" && f.service().loginStage() == SimLoginStage::confirmed) {
-                     return simTextResponse(200, "window.code=200;\nwindow.redirect_uri=\"http://example.org/x\";");
-                 }
-                 return std::nullopt;
+                 if (r.path != "/cgi-bin/mmwebwx-bin/login") return std::nullopt;
+                 // Every poll is answered here: the phone may confirm between this look and the service's own.
+                 if (f.service().loginStage() != SimLoginStage::confirmed) return simTextResponse(200, simLoginWaitingReply());
+                 return simTextResponse(200, "window.code=200;\nwindow.redirect_uri=\"http://example.org/x\";");
              });
          },
          LoginResult::notConfirmed, "扫码失败"},
