@@ -192,28 +192,56 @@ std::atomic<RequestWaitPump> currentPump{nullptr};
 // so a long poll held for 25 s costs one wake-up, not one a second.
 constexpr auto kPumpInterval = std::chrono::milliseconds(10);
 
+RequestFailureKind failureKindOf(CURLcode result) {
+    switch (result) {
+        case CURLE_OK: return RequestFailureKind::none;
+        case CURLE_COULDNT_RESOLVE_PROXY:
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_CONNECT: return RequestFailureKind::cannotConnect;
+        case CURLE_OPERATION_TIMEDOUT: return RequestFailureKind::timedOut;
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_ISSUER_ERROR:
+        case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+        case CURLE_SSL_INVALIDCERTSTATUS: return RequestFailureKind::badCertificate;
+        case CURLE_GOT_NOTHING:
+        case CURLE_PARTIAL_FILE:
+        case CURLE_RECV_ERROR:
+        case CURLE_SEND_ERROR: return RequestFailureKind::connectionLost;
+        default: return RequestFailureKind::other;
+    }
+}
+
 // Runs the transfer on its own multi handle so that a stop can wake the wait
-// at once, and so that the limits can be kept to the millisecond.
-bool perform(Transfer& transfer, const std::stop_token& stop, Clock::time_point deadline, Clock::duration silence) {
+// at once, and so that the limits can be kept to the millisecond. A stopped
+// transfer counts as no failure: nothing went wrong with the host.
+RequestFailureKind perform(Transfer& transfer, const std::stop_token& stop, Clock::time_point deadline,
+                           Clock::duration silence) {
     CURLM* multi = curl_multi_init();
     curl_multi_add_handle(multi, transfer.easy);
     const RequestWaitPump pump = currentPump.load();
     const bool pumping = pump != nullptr && pump();
-    bool completed = false;
+    RequestFailureKind failure = RequestFailureKind::none;
     {
         std::stop_callback wake(stop, [multi] { curl_multi_wakeup(multi); });
         int running = 1;
         while (!stop.stop_requested()) {
-            if (curl_multi_perform(multi, &running) != CURLM_OK) break;
+            if (curl_multi_perform(multi, &running) != CURLM_OK) {
+                failure = RequestFailureKind::other;
+                break;
+            }
             if (running == 0) {
                 int queued = 0;
                 const CURLMsg* message = curl_multi_info_read(multi, &queued);
-                completed = message != nullptr && message->msg == CURLMSG_DONE && message->data.result == CURLE_OK;
+                failure = message != nullptr && message->msg == CURLMSG_DONE ? failureKindOf(message->data.result)
+                                                                           : RequestFailureKind::other;
                 break;
             }
             const auto now = Clock::now();
             const auto limit = std::min(deadline, transfer.lastReceived + silence);
-            if (now >= limit) break;
+            if (now >= limit) {
+                failure = RequestFailureKind::timedOut;
+                break;
+            }
             const auto untilLimit = std::chrono::ceil<std::chrono::milliseconds>(limit - now);
             const auto wait = pumping ? std::min(untilLimit, kPumpInterval) : untilLimit;
             curl_multi_poll(multi, nullptr, 0, static_cast<int>(wait.count()), nullptr);
@@ -222,7 +250,7 @@ bool perform(Transfer& transfer, const std::stop_token& stop, Clock::time_point 
     }
     curl_multi_remove_handle(multi, transfer.easy);
     curl_multi_cleanup(multi);
-    return completed;
+    return failure;
 }
 
 }  // namespace
@@ -247,7 +275,7 @@ HttpReply HttpRequestEngine(const HttpRequest& request, std::stop_token stop) {
     if (stop.stop_requested()) return {};
     ensureCurlInitialised();
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> easy(curl_easy_init(), &curl_easy_cleanup);
-    if (!easy) return {};
+    if (!easy) return {.failure = {RequestFailureKind::other, urlHost(request.url)}};
     CURL* curl = easy.get();
 
     const bool secure = startsWithNoCase(request.url, "https://");
@@ -309,11 +337,11 @@ HttpReply HttpRequestEngine(const HttpRequest& request, std::stop_token stop) {
 
     const auto total = request.timeLimit > std::chrono::milliseconds::zero() ? request.timeLimit : limits.total;
     const auto silence = request.longPoll ? limits.longPollSilence : limits.silence;
-    const bool completed = perform(transfer, stop, Clock::now() + total, silence);
+    const RequestFailureKind failure = perform(transfer, stop, Clock::now() + total, silence);
     if (stop.stop_requested()) return {};
 
     HttpReply reply;
-    if (completed) {
+    if (failure == RequestFailureKind::none) {
         // Only a reply of unannounced length may lack the room; it is copied once.
         transfer.body.reserve(transfer.body.size() + request.spareCapacity);
         reply.body = std::move(transfer.body);
@@ -321,6 +349,7 @@ HttpReply HttpRequestEngine(const HttpRequest& request, std::stop_token stop) {
     }
     reply.receivedCookies = collectSetCookies(reply.rawHeaders);
     if (request.cookies != nullptr) reply.receivedCookies = request.cookies->merge(reply.receivedCookies);
+    if (failure != RequestFailureKind::none) reply.failure = {failure, urlHost(request.url)};
     return reply;
 }
 

@@ -58,6 +58,22 @@ RequestLimits requestLimits();
 using RequestWaitPump = bool (*)();
 void setRequestWaitPump(RequestWaitPump pump);
 
+// Why a request ended without a reply. The words a user reads for each are
+// the caller's: this layer knows no language.
+enum class RequestFailureKind {
+    none,            // a reply came in, or the request was stopped
+    cannotConnect,   // the host's name did not resolve, or the host refused the connection
+    timedOut,        // a limit passed: the whole exchange's or the silence's
+    badCertificate,  // the host's certificate is not trusted or names another host
+    connectionLost,  // the connection ended before the reply was whole
+    other,           // anything else: a reply over the size cap, a redirect refused, ...
+};
+
+struct RequestFailure {
+    RequestFailureKind kind = RequestFailureKind::none;
+    std::string host;  // as the request's URL names it, whichever address it was sent to
+};
+
 struct HttpReply {
     Bytes body;
     // Status line and header lines of the last reply, each ended by CRLF;
@@ -65,6 +81,7 @@ struct HttpReply {
     std::string rawHeaders;
     // The received-cookie list, or the merged jar text when cookies are managed.
     std::string receivedCookies;
+    RequestFailure failure;
 };
 
 // Blocks until the whole reply is in. A stop abandons the transfer at once and

@@ -11,7 +11,8 @@ namespace velmo {
 namespace {
 
 // A text ends at its first zero byte.
-std::string replyUtf8(HttpReply&& reply) {
+std::string replyUtf8(HttpReply&& reply, RequestFailure& failure) {
+    failure = std::move(reply.failure);
     std::string utf8 = std::move(reply.body);
     utf8.resize(std::min(utf8.find('\0'), utf8.size()));
     return utf8;
@@ -37,16 +38,18 @@ std::string WebClient::get(const std::string& url, bool longPoll) const {
                            .cookies = &jar_,
                            .longPoll = longPoll,
                            .spareCapacity = kJsonPadding},
-                          stop_));
+                          stop_),
+        lastFailure_);
     if (!replyTextShorterThan(utf8, 11)) jar_.saveMaskedCopy(cookieFile_);
     return utf8;
 }
 
 std::string WebClient::httpPostUtf8(const std::string& url, const std::string& body) const {
-    std::string utf8 =
-        replyUtf8(HttpRequestEngine(
-        {.url = url, .method = HttpMethod::post, .bodyText = body, .cookies = &jar_, .spareCapacity = kJsonPadding},
-        stop_));
+    std::string utf8 = replyUtf8(
+        HttpRequestEngine(
+            {.url = url, .method = HttpMethod::post, .bodyText = body, .cookies = &jar_, .spareCapacity = kJsonPadding},
+            stop_),
+        lastFailure_);
     jar_.saveMaskedCopy(cookieFile_);
     return utf8;
 }

@@ -1,11 +1,13 @@
 // The text endpoints of the web protocol: requests that carry the session's
-// cookie jar and come back as text in the program's code page.
+// cookie jar and come back as text in the program's code page. A client is
+// used by one thread: each thread makes its own.
 #pragma once
 
 #include <filesystem>
 #include <stop_token>
 #include <string>
 
+#include "http/request_engine.h"
 #include "http/text_ops.h"
 
 namespace velmo {
@@ -37,6 +39,9 @@ public:
     // Whether that text would be shorter than `length`, without converting a long reply.
     static bool replyTextShorterThan(std::string_view utf8, std::size_t length);
 
+    // Why the client's latest request got no reply; kind none when it got one.
+    const RequestFailure& lastFailure() const { return lastFailure_; }
+
     CookieJar& jar() const { return jar_; }
     const std::stop_token& stopToken() const { return stop_; }
 
@@ -46,6 +51,8 @@ private:
     CookieJar& jar_;
     std::filesystem::path cookieFile_;
     std::stop_token stop_;
+    // The replies are texts, so the failure behind an empty one is kept here.
+    mutable RequestFailure lastFailure_;
 };
 
 }  // namespace velmo

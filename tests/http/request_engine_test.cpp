@@ -188,6 +188,7 @@ TEST_F(RequestEngine, AStopAbandonsAPendingRequestAtOnce) {
     // bench/stop_latency_bench measures the latency itself.
     EXPECT_LT(std::chrono::steady_clock::now() - stopped, test::promptly(2s));
     EXPECT_TRUE(reply.body.empty());
+    EXPECT_EQ(reply.failure.kind, RequestFailureKind::none);  // the host did nothing wrong
     EXPECT_EQ(jar.text(), "a = 1;");  // a stopped request changes nothing
 }
 
@@ -227,20 +228,23 @@ TEST_F(RequestEngine, EveryRequestEndsWithinItsLimits) {
         std::string path;
         bool longPoll;
         std::size_t bodySize;
+        RequestFailureKind failure;
     };
+    using enum RequestFailureKind;
     const ShortRequestLimits limits(
         {.total = 3000ms, .silence = 300ms, .longPollSilence = 2000ms, .maxReplyBytes = std::size_t{2} << 20});
     for (const auto& c : {
-             Case{"silence", "/slow?ms=20000", false, 0},
-             Case{"a long poll's silence", "/slow?ms=20000", true, 0},
-             Case{"a long poll answering in time", "/slow?ms=1000", true, 4},
-             Case{"a reply over the size cap", "/big-body?mb=3", false, 0},
-             Case{"a reply under it", "/big-body?mb=1", false, std::size_t{1} << 20},
+             Case{"silence", "/slow?ms=20000", false, 0, timedOut},
+             Case{"a long poll's silence", "/slow?ms=20000", true, 0, timedOut},
+             Case{"a long poll answering in time", "/slow?ms=1000", true, 4, none},
+             Case{"a reply over the size cap", "/big-body?mb=3", false, 0, other},
+             Case{"a reply under it", "/big-body?mb=1", false, std::size_t{1} << 20, none},
          }) {
         const auto start = std::chrono::steady_clock::now();
         const HttpReply reply = HttpRequestEngine({.url = kBase + c.path, .longPoll = c.longPoll});
         EXPECT_LT(std::chrono::steady_clock::now() - start, 10s) << c.what;
         EXPECT_EQ(reply.body.size(), c.bodySize) << c.what;
+        EXPECT_EQ(reply.failure.kind, c.failure) << c.what;
     }
 }
 
@@ -267,27 +271,35 @@ TEST_F(RequestEngine, ATimeLimitEndsAnExchangeThatTakesLonger) {
         std::chrono::milliseconds limit;
         int replyAfterMs;
         Bytes body;
+        RequestFailureKind failure;
     };
-    for (const auto& c : {Case{"a silent host", 300ms, 30000, ""}, Case{"a reply in time", 5000ms, 100, "slow"}}) {
+    for (const auto& c : {Case{"a silent host", 300ms, 30000, "", RequestFailureKind::timedOut},
+                          Case{"a reply in time", 5000ms, 100, "slow", RequestFailureKind::none}}) {
         const auto start = std::chrono::steady_clock::now();
         const HttpReply reply = HttpRequestEngine(
             {.url = "http://engine.velmo.test/slow?ms=" + std::to_string(c.replyAfterMs), .timeLimit = c.limit});
         EXPECT_LT(std::chrono::steady_clock::now() - start, 10s) << c.what;
         EXPECT_EQ(reply.body, c.body) << c.what;
+        EXPECT_EQ(reply.failure.kind, c.failure) << c.what;
     }
 }
 
-TEST_F(RequestEngine, FailuresGiveAnEmptyReply) {
+TEST_F(RequestEngine, FailuresGiveAnEmptyReplyAndSayWhatFailedWhere) {
     struct Case {
         const char* what;
         std::string url;
+        RequestFailureKind failure;
+        std::string host;
     };
+    using enum RequestFailureKind;
     for (const auto& c : {
-             Case{"connection closed without a reply", kBase + "/drop"},
-             Case{"connection dropped in the body", kBase + "/drop-mid-body"},
-             Case{"refused", "https://127.0.0.1:1/echo"},
-             Case{"unknown host", "https://no-such-host.invalid/echo"},
-             Case{"certificate for another name", "https://" + kUnlistedHost + "/echo"},
+             Case{"connection closed without a reply", kBase + "/drop", connectionLost, "engine.velmo.test"},
+             Case{"connection dropped in the body", kBase + "/drop-mid-body", connectionLost, "engine.velmo.test"},
+             Case{"refused", "https://127.0.0.1:1/echo", cannotConnect, "127.0.0.1"},
+             Case{"unknown host", "https://no-such-host.invalid/echo", cannotConnect, "no-such-host.invalid"},
+             Case{"certificate for another name", "https://" + kUnlistedHost + "/echo", badCertificate, kUnlistedHost},
+             Case{"redirect to plain HTTP", kBase + "/redirect?to=http://engine.velmo.test/echo", other,
+                  "engine.velmo.test"},
          }) {
         CookieJar jar;
         jar.replace("a = 1;");
@@ -295,12 +307,17 @@ TEST_F(RequestEngine, FailuresGiveAnEmptyReply) {
         EXPECT_TRUE(reply.body.empty()) << c.what;
         EXPECT_TRUE(reply.rawHeaders.empty()) << c.what;
         EXPECT_EQ(jar.text(), "a=1;") << c.what;
+        EXPECT_EQ(reply.failure.kind, c.failure) << c.what;
+        EXPECT_EQ(reply.failure.host, c.host) << c.what;
     }
+    EXPECT_EQ(HttpRequestEngine({.url = kBase + "/echo"}).failure.kind, none);
 }
 
 TEST_F(RequestEngine, TrustsOnlyTheAddedAuthority) {
     test::ScopedEnvironment noExtraTrust("VELMO_CA_FILE", "");
-    EXPECT_TRUE(HttpRequestEngine({.url = kBase + "/echo"}).body.empty());
+    const HttpReply reply = HttpRequestEngine({.url = kBase + "/echo"});
+    EXPECT_TRUE(reply.body.empty());
+    EXPECT_EQ(reply.failure.kind, RequestFailureKind::badCertificate);
 }
 
 // A second simulated server with an authority of its own, reached under the same host name.
@@ -378,6 +395,17 @@ TEST_F(WebClientTexts, PostSendsTheBodyAsGivenAndAlwaysSavesTheJar) {
     EXPECT_EQ(readTextFile(cookieFile()), "a=***;");
     EXPECT_EQ(client().httpPostText(kBase + "/echo", "{\"x\": 1}"), "POST\n{\"x\": 1}");
     EXPECT_EQ(lastRequest().header("Cookie"), "a=1;");
+}
+
+TEST_F(WebClientTexts, TheLastFailureIsTheLatestRequests) {
+    const WebClient web = client();
+    EXPECT_EQ(web.httpGetText(kBase + "/drop"), "");
+    EXPECT_EQ(web.lastFailure().kind, RequestFailureKind::connectionLost);
+    EXPECT_EQ(web.lastFailure().host, "engine.velmo.test");
+    web.httpPostText("https://127.0.0.1:1/echo", "{}");
+    EXPECT_EQ(web.lastFailure().kind, RequestFailureKind::cannotConnect);
+    EXPECT_EQ(web.httpGetText(kBase + "/zero-byte"), "abc");
+    EXPECT_EQ(web.lastFailure().kind, RequestFailureKind::none);
 }
 
 }  // namespace
