@@ -134,6 +134,7 @@ void Program::logOut() {
     syncLoop_.stop();
     login_.stop();
     resetSession();
+    view_.setStatusText(1, {});  // what the session's work last said is over
 }
 
 void Program::loginButtonClicked() {
@@ -146,18 +147,12 @@ void Program::loginButtonClicked() {
     runLoginSequence();
 }
 
-LoginResult Program::runLoginSequence() {
-    view_.setStatusText(1, {});  // an earlier failure's text no longer applies
-    const LoginResult result = login_.runLoginSequence(closingToken());
-    const Text failure = loginFailureText(result);
-    if (!failure.empty()) view_.setStatusText(1, failure);
-    return result;
-}
+LoginResult Program::runLoginSequence() { return login_.runLoginSequence(closingToken()); }
 
 void Program::loadContactsAndShow(std::stop_token stop, bool withGroupDetails) {
     const WebClient web = state_.webClient(stop);
-    if (!loadContacts(state_, web)) return;
-    if (withGroupDetails) readGroupDetails(state_, web);
+    if (!loadContacts(state_, web, view_)) return;
+    if (withGroupDetails) readGroupDetails(state_, web, view_);
     if (!stop.stop_requested()) fillFriendListView(state_, view_);
 }
 
@@ -174,6 +169,7 @@ void Program::refreshContacts() {
     refreshing_ = true;
     const GuiOperationStop stop(closingToken(), sessionEnd_.get_token());
     loadContactsAndShow(stop.token(), false);
+    if (!stop.token().stop_requested()) view_.setStatusText(1, {});  // the page count is done with
     refreshing_ = false;
 }
 

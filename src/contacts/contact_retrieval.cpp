@@ -6,9 +6,11 @@
 
 #include "contacts/contact_page.h"
 #include "core/contact_fields.h"
+#include "core/main_view.h"
 #include "core/program_state.h"
 #include "core/request_stamps.h"
 #include "core/wait.h"
+#include "http/code_pages.h"
 #include "http/json_reader.h"
 
 namespace velmo {
@@ -16,6 +18,13 @@ namespace {
 
 // A reply this short (or "null") is the service not being ready: fetch again.
 constexpr std::size_t kShortestContactReply = 100;
+
+// "正在读取联系人（第N页）…"
+Text pageStatusText(int pageNumber) {
+    static const Text before = fromUtf8("正在读取联系人（第");
+    static const Text after = fromUtf8("页）…");
+    return before + std::to_string(pageNumber) + after;
+}
 
 std::string contactUrl(const SessionState& session, const Text& seq) {
     return session.baseUrl + "/cgi-bin/mmwebwx-bin/webwxgetcontact?r=" + timestampText() + "&seq=" + seq +
@@ -37,7 +46,7 @@ ContactRecord readContactRecord(const JsonNode& member) {
     return cleanContactRecord(sent);
 }
 
-bool loadContacts(ProgramState& state, const WebClient& web) {
+bool loadContacts(ProgramState& state, const WebClient& web, MainView& view) {
     const auto& stop = web.stopToken();
     const SessionState session = state.session();
     ContactPageReader reader;
@@ -45,6 +54,7 @@ bool loadContacts(ProgramState& state, const WebClient& web) {
     Text seq = "0";
     std::unordered_set<Text> seenSeqs;
     for (int pageNumber = 1;; ++pageNumber) {
+        view.setStatusText(1, pageStatusText(pageNumber));
         for (bool firstTry = true, isJson = false; !isJson; firstTry = false) {
             if (!waitWithEvents(firstTry ? 1000 : 4000, stop)) return false;
             const std::string url = contactUrl(session, seq);

@@ -7,6 +7,7 @@
 namespace velmo {
 
 class JsonNode;
+class MainView;
 class ProgramState;
 class WebClient;
 
@@ -14,8 +15,9 @@ class WebClient;
 // members), cleaned as a contact list's records are.
 ContactRecord readContactRecord(const JsonNode& member);
 
-// Reads every page and replaces the friend and group lists with the result.
-// Returns false, leaving the lists as they were, when stopped first.
-bool loadContacts(ProgramState& state, const WebClient& web);
+// Reads every page and replaces the friend and group lists with the result,
+// saying in the status bar which page it reads. Returns false, leaving the
+// lists as they were, when stopped first.
+bool loadContacts(ProgramState& state, const WebClient& web, MainView& view);
 
 }  // namespace velmo

@@ -67,7 +67,7 @@ std::string batchContactBody(const SessionState& session, const std::vector<std:
                                          {"#list", list, true}});
 }
 
-void readGroupDetails(ProgramState& state, const WebClient& web) {
+void readGroupDetails(ProgramState& state, const WebClient& web, MainView& view) {
     const std::vector<ContactRecord> groups = state.contacts().groups();
     std::vector<std::string> items;
     items.reserve(groups.size());
@@ -76,7 +76,11 @@ void readGroupDetails(ProgramState& state, const WebClient& web) {
     const Text selfUserName = state.session().selfUserName;
     std::vector<GroupStrangerEntry> strangers;
     const bool done = askInBatches(
-        state, web, items, "", "qun-", [](std::size_t, std::size_t) {},
+        state, web, items, "", "qun-",
+        [&view](std::size_t, std::size_t) {
+            static const Text reading = fromUtf8("正在读取群聊信息…");
+            view.setStatusText(1, reading);
+        },
         [&](const JsonNode& chat) {
             const Text id = stripQuotes(chat["UserName"].raw());
             const JsonNode members = chat["MemberList"];

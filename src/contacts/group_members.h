@@ -24,8 +24,8 @@ std::string batchContactBody(const SessionState& session, const std::vector<std:
 
 // Asks for every group chat's details, records its member count and keeps the
 // members of named chats of more than two who are neither the user nor a
-// friend, nor AttrStatus 0.
-void readGroupDetails(ProgramState& state, const WebClient& web);
+// friend, nor AttrStatus 0. The status bar says that it runs.
+void readGroupDetails(ProgramState& state, const WebClient& web, MainView& view);
 // Asks for every stranger's details and keeps them as the group members, in
 // reply order, showing the progress. False when stopped first.
 bool readGroupMembers(ProgramState& state, MainView& view, const WebClient& web);

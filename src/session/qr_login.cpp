@@ -4,6 +4,7 @@
 
 #include "core/main_view.h"
 #include "core/program_state.h"
+#include "core/request_failure_note.h"
 #include "core/request_stamps.h"
 #include "core/wait.h"
 #include "http/code_pages.h"
@@ -35,19 +36,6 @@ private:
 
 }  // namespace
 
-Text loginFailureText(LoginResult result) {
-    switch (result) {
-        case LoginResult::noLoginId: return fromUtf8("失败，打开IE浏览器---设置按钮---Internet选项---高级---重置");
-        case LoginResult::notConfirmed: return fromUtf8("扫码失败");
-        case LoginResult::noSession: return fromUtf8("获取登录id失败");
-        case LoginResult::notLoggedIn: return fromUtf8("登录失败");
-        case LoginResult::loggedIn:
-        case LoginResult::stopped:
-        case LoginResult::alreadyRunning: break;
-    }
-    return {};
-}
-
 QrLogin::QrLogin(ProgramState& state, MainView& view, LoginSteps steps)
     : state_(state), view_(view), steps_(std::move(steps)) {}
 
@@ -60,32 +48,59 @@ void QrLogin::stop() {
 LoginResult QrLogin::runLoginSequence(std::stop_token outerStop) {
     if (running_) return LoginResult::alreadyRunning;
     RunningFlag running(running_);
+    failure_ = {};
+    const LoginResult result = runSteps(std::move(outerStop));
+    const Text failureText = loginFailureText(result);
+    if (!failureText.empty()) view_.setStatusText(1, failureText + requestFailureNote(failure_));
+    return result;
+}
+
+// Every status text of the road is written here, on the GUI thread, so none
+// can overtake another on its way to the window.
+void QrLogin::showStep(LoginStep step) { view_.setStatusText(1, loginStepText(step)); }
+
+LoginResult QrLogin::runSteps(std::stop_token outerStop) {
     runStop_ = std::stop_source();
     const std::stop_token stop = runStop_.get_token();
     std::stop_callback forwardOuterStop(outerStop, [this] { runStop_.request_stop(); });
     const WebClient web = state_.webClient(stop);
 
     steps_.resetSession();
+    showStep(LoginStep::fetchingQrCode);
     const std::string uuid = fetchLoginUuid(web);
     if (stop.stop_requested()) return LoginResult::stopped;
-    if (uuid.empty()) return LoginResult::noLoginId;
+    if (uuid.empty()) {
+        failure_ = web.lastFailure();
+        return LoginResult::noLoginId;
+    }
     state_.updateSession([&uuid](SessionState& s) { s.loginUuid = uuid; });
 
     if (!showQrCode(stop)) return LoginResult::stopped;
+    showStep(LoginStep::waitingForScan);
+    scanned_ = false;
     poller_.start([this](std::stop_token pollStop) { pollLogin(pollStop); });
+    bool scanShown = false;
     while (state_.session().pollOutcome.empty()) {
         if (!waitWithEvents(500, stop)) {
             poller_.stop();
             return LoginResult::stopped;
         }
+        if (scanned_ && !scanShown) {
+            scanShown = true;
+            showStep(LoginStep::scanned);
+        }
     }
     // The outcome is known; a window closed before the poller started would leave it polling on.
     poller_.stop();
+    if (stop.stop_requested()) return LoginResult::stopped;  // a log-out closes the window too
     const SessionState polled = state_.session();
+    if (polled.pollOutcome == fromUtf8(kQrWindowClosedByUser)) return LoginResult::cancelled;
     if (polled.pollOutcome == fromUtf8(kPollTimedOut) || polled.pollOutcome == fromUtf8(kQrWindowGone) ||
         !polled.scanConfirmed || polled.baseUrl.empty()) {
+        failure_ = pollFailure_;
         return LoginResult::notConfirmed;
     }
+    showStep(LoginStep::loggingIn);
     if (openLoginSession(polled.pollOutcome, stop) != 1) {
         return stop.stop_requested() ? LoginResult::stopped : LoginResult::noSession;
     }
@@ -95,16 +110,21 @@ LoginResult QrLogin::runLoginSequence(std::stop_token outerStop) {
     steps_.loadContacts(stop);
     if (stop.stop_requested()) return LoginResult::stopped;
     steps_.restartSyncLoop();
+    showStep(LoginStep::ready);
     return LoginResult::loggedIn;
 }
 
 LoginResult QrLogin::initialiseSession(const WebClient& web, std::stop_token stop) {
     initSession(state_, web);
     if (stop.stop_requested()) return LoginResult::stopped;
+    const RequestFailure initFailure = web.lastFailure();
     readSelfProfile(state_, web, view_);
     if (stop.stop_requested()) return LoginResult::stopped;
     const Text nickName = state_.session().selfNickName;
-    if (nickName.empty() || nickName == "null") return LoginResult::notLoggedIn;
+    if (nickName.empty() || nickName == "null") {
+        failure_ = initFailure;
+        return LoginResult::notLoggedIn;
+    }
 
     const std::string stamp = timestampText();
     std::int64_t counter = 0;
@@ -155,14 +175,21 @@ void QrLogin::pollLogin(std::stop_token stop) {
                                 "&tip=" + tip + "&_=" + timestampText();
         reply = web.httpLongPollText(url);
         if (stop.stop_requested()) return;
+        pollFailure_ = web.lastFailure();
         answer = readPollAnswer(reply);
-        if (answer.scanned) tip = "0";
+        if (answer.scanned) {
+            tip = "0";
+            scanned_ = true;
+        }
         if (++attempt > kMaxPolls) {
             state_.updateSession([](SessionState& s) { s.pollOutcome = fromUtf8(kPollTimedOut); });
             return;
         }
         if (!qrWindowOpen_) {
-            state_.updateSession([](SessionState& s) { s.pollOutcome = fromUtf8(kQrWindowGone); });
+            // The window's own destroy event tells a user's close; this must not overwrite it.
+            state_.updateSession([](SessionState& s) {
+                if (s.pollOutcome.empty()) s.pollOutcome = fromUtf8(kQrWindowGone);
+            });
             return;
         }
         if (answer.redirected) break;
@@ -189,6 +216,7 @@ int QrLogin::openLoginSession(const std::string& url, std::stop_token stop) {
         if (stop.stop_requested()) return -1;
         cookies = reply.receivedCookies;
         page = utf8ToGbk(textFromBytes(reply.body));
+        failure_ = reply.failure;
     }
     // The redirect page's cookies replace the jar: they are the session's.
     state_.cookieJar().replace(cookies);

@@ -1,7 +1,8 @@
 // Logging in by QR code: the login id, the QR picture in its window, the
 // poller that waits for the phone's confirmation, and the redirect page that
 // yields the session's credentials. Then the session is initialised and the
-// rest of the login road runs through the steps the program hands in.
+// rest of the login road runs through the steps the program hands in. The
+// status bar's state part says which step runs, and how a failed login ended.
 #pragma once
 
 #include <atomic>
@@ -10,26 +11,14 @@
 #include <string>
 
 #include "core/worker.h"
-#include "http/text_ops.h"
+#include "http/request_engine.h"
+#include "session/login_status.h"
 
 namespace velmo {
 
 class MainView;
 class ProgramState;
 class WebClient;
-
-enum class LoginResult {
-    loggedIn,
-    noLoginId,       // kind A: jslogin gave no id
-    notConfirmed,    // kind B: timed out, the QR window was closed, or no usable redirect
-    noSession,       // kind C: the redirect page held no credentials
-    notLoggedIn,     // kind D: the profile had no nickname
-    stopped,         // logged out or closed meanwhile
-    alreadyRunning,  // a login was still under way
-};
-
-// The text a user sees in the status bar for a failed login; "" for the others.
-Text loginFailureText(LoginResult result);
 
 // What the login road needs from the rest of the program.
 struct LoginSteps {
@@ -54,6 +43,8 @@ public:
     void stop();
 
 private:
+    LoginResult runSteps(std::stop_token outerStop);
+    void showStep(LoginStep step);
     std::string fetchLoginUuid(const WebClient& web);
     bool showQrCode(std::stop_token stop);
     void pollLogin(std::stop_token stop);
@@ -67,6 +58,11 @@ private:
     std::stop_source runStop_;
     std::atomic<bool> running_{false};
     std::atomic<bool> qrWindowOpen_{false};
+    std::atomic<bool> scanned_{false};
+    // The failed request behind a login's failure, told after its text; GUI thread.
+    RequestFailure failure_;
+    // The poller's latest poll's; read once the poller has ended.
+    RequestFailure pollFailure_;
 };
 
 }  // namespace velmo

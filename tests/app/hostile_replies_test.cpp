@@ -303,8 +303,12 @@ protected:
         LoginResult result = LoginResult::alreadyRunning;
         withinTheBound([&] { result = program_.runLoginSequence(); });
         ASSERT_EQ(result, row.outcome);
-        EXPECT_EQ(toUtf8(view_.status(1)), toUtf8(loginFailureText(result)));
-        if (result != LoginResult::loggedIn) return;
+        if (result != LoginResult::loggedIn) {
+            // The step's own text, then what failed on the network, if anything did.
+            EXPECT_TRUE(toUtf8(view_.status(1)).starts_with(toUtf8(loginFailureText(result)))) << toUtf8(view_.status(1));
+            return;
+        }
+        EXPECT_EQ(toUtf8(view_.status(1)), "登录成功");
 
         const auto friends = program_.state().contacts().friends();
         if (row.failure.kind == SimFailure::Kind::repeatedSeq) {

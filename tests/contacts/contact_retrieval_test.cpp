@@ -8,6 +8,7 @@
 #include "http/code_pages.h"
 #include "http/text_files.h"
 #include "support/core_fixture.h"
+#include "support/recording_view.h"
 
 namespace velmo {
 namespace {
@@ -47,6 +48,7 @@ protected:
     std::vector<SimRequest> requests() { return fixture_.server().requests(); }
 
     test::CoreFixture fixture_;
+    test::RecordingView view_;
     std::mutex mutex_;
     std::size_t served_ = 0;
 };
@@ -55,7 +57,7 @@ TEST_F(LoadContacts, ReadsEveryPageBySeq) {
     const std::string group =
         "{\n\"UserName\": \"@@room\",\n\"AttrStatus\": 0,\n\"HeadImgUrl\": \"\\/cgi-bin\\/mmwebwx-bin\\/webwxgetheadimg?u=1\"\n}\n";
     serve({page({friendJson("@b", "B"), friendJson("@a", "A")}, "12345"), page({friendJson("@c", "C"), group}, "0")});
-    ASSERT_TRUE(loadContacts(fixture_.state(), fixture_.state().webClient()));
+    ASSERT_TRUE(loadContacts(fixture_.state(), fixture_.state().webClient(), view_));
 
     const auto sent = requests();
     ASSERT_EQ(sent.size(), 2u);
@@ -77,22 +79,24 @@ TEST_F(LoadContacts, ReadsEveryPageBySeq) {
 TEST_F(LoadContacts, FetchesShortAndUnreadableRepliesAgain) {
     const std::string notJson = "<html>" + std::string(200, 'x') + "</html>";
     serve({"null", emptyPageOfLength(99), notJson, emptyPageOfLength(100)});
-    ASSERT_TRUE(loadContacts(fixture_.state(), fixture_.state().webClient()));
+    ASSERT_TRUE(loadContacts(fixture_.state(), fixture_.state().webClient(), view_));
     const auto sent = requests();
     ASSERT_EQ(sent.size(), 4u);
     EXPECT_EQ(sent[3].queryValue("seq"), "0");
+    // Four requests for one page.
+    EXPECT_EQ(view_.statusHistory(1), std::vector<Text>{fromUtf8("正在读取联系人（第1页）…")});
 }
 
 TEST_F(LoadContacts, EndsWhenAPageHasNoSeq) {
     serve({"{\"BaseResponse\": {\"Ret\": 1100, \"ErrMsg\": \"\"}, \"MemberList\": [], \"Padding\": \"" +
            std::string(100, 'x') + "\"}"});
-    ASSERT_TRUE(loadContacts(fixture_.state(), fixture_.state().webClient()));
+    ASSERT_TRUE(loadContacts(fixture_.state(), fixture_.state().webClient(), view_));
     EXPECT_EQ(requests().size(), 1u);
 }
 
 TEST_F(LoadContacts, ARepeatedSeqEndsThePaging) {
     serve({page({friendJson("@a", "A")}, "777"), page({friendJson("@b", "B")}, "888"), page({friendJson("@a", "A")}, "777")});
-    ASSERT_TRUE(loadContacts(fixture_.state(), fixture_.state().webClient()));
+    ASSERT_TRUE(loadContacts(fixture_.state(), fixture_.state().webClient(), view_));
     EXPECT_EQ(requests().size(), 3u);
     EXPECT_EQ(fixture_.state().contacts().friends().size(), 3u);
 }
@@ -102,7 +106,7 @@ TEST_F(LoadContacts, AnInvalidByteCostsOneCharacterNotTheList) {
     for (int i = 0; i < 50; ++i) members.push_back(friendJson("@f" + std::to_string(i), "F"));
     members[7] = friendJson("@bad\xFFname", "B");
     serve({page(members, "0")});
-    ASSERT_TRUE(loadContacts(fixture_.state(), fixture_.state().webClient()));
+    ASSERT_TRUE(loadContacts(fixture_.state(), fixture_.state().webClient(), view_));
     const auto friends = fixture_.state().contacts().friends();
     ASSERT_EQ(friends.size(), 50u);
     EXPECT_EQ(friends[7].nickName, fromUtf8("@bad\xEF\xBF\xBDname"));
@@ -118,7 +122,7 @@ TEST_F(LoadContacts, AStopEndsTheRetriesAndKeepsTheOldLists) {
         std::this_thread::sleep_for(100ms);
         stop.request_stop();
     });
-    EXPECT_FALSE(loadContacts(fixture_.state(), fixture_.state().webClient(stop.get_token())));
+    EXPECT_FALSE(loadContacts(fixture_.state(), fixture_.state().webClient(stop.get_token()), view_));
     EXPECT_EQ(fixture_.state().contacts().friends().at(0).userName, "@old");
 }
 

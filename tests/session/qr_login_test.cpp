@@ -10,6 +10,7 @@
 
 #include "http/code_pages.h"
 #include "http/json_reader.h"
+#include "http/request_engine.h"
 #include "http/text_files.h"
 #include "sim/sim_service_formats.h"
 #include "support/login_fixture.h"
@@ -210,6 +211,89 @@ TEST_F(QrLoginRoad, SixtyPollsWithoutConfirmationEndTheLogin) {
     EXPECT_EQ(program_.runLoginSequence(), LoginResult::notConfirmed);
     EXPECT_EQ(fixture_.sent("/cgi-bin/mmwebwx-bin/login").size(), 60u);
     EXPECT_EQ(toUtf8(session().pollOutcome), "轮询超时");
+    EXPECT_EQ(toUtf8(view_.status(1)), "扫码失败");  // every poll was answered
+}
+
+TEST_F(QrLoginRoad, EachStepSaysWhatItDoes) {
+    // The phone scans, waits until the window says so, then confirms.
+    phone_ = std::jthread([this](std::stop_token stop) {
+        while (!stop.stop_requested() && !fixture_.service().scanQrCode()) std::this_thread::sleep_for(2ms);
+        const Text scanned = fromUtf8("已扫描，请在手机上确认登录");
+        for (auto deadline = std::chrono::steady_clock::now() + 10s;
+             !stop.stop_requested() && view_.status(1) != scanned && std::chrono::steady_clock::now() < deadline;) {
+            std::this_thread::sleep_for(2ms);
+        }
+        fixture_.service().confirmLogin();
+    });
+    ASSERT_EQ(program_.runLoginSequence(), LoginResult::loggedIn);
+
+    std::vector<std::string> expected = {"正在获取二维码…", "请用手机微信扫描二维码", "已扫描，请在手机上确认登录",
+                                         "已确认，正在登录…"};
+    const std::size_t pages = fixture_.sent("/cgi-bin/mmwebwx-bin/webwxgetcontact").size();
+    ASSERT_GE(pages, 2u);  // the page count is worth seeing only on a list of several pages
+    for (std::size_t page = 1; page <= pages; ++page) {
+        expected.push_back("正在读取联系人（第" + std::to_string(page) + "页）…");
+    }
+    expected.insert(expected.end(), {"正在读取群聊信息…", "登录成功"});
+    std::vector<std::string> shown;
+    for (const Text& text : view_.statusHistory(1)) shown.push_back(toUtf8(text));
+    EXPECT_EQ(shown, expected);
+
+    program_.logOut();
+    EXPECT_EQ(view_.status(1), "");  // nothing of the session is under way any more
+}
+
+TEST_F(QrLoginRoad, AFailedRequestSaysWhatFailedAndWhere) {
+    // Requests end within a second, so the timeouts are quick to reach.
+    const RequestLimits saved = requestLimits();
+    setRequestLimits({.total = test::promptly(3000ms), .silence = test::promptly(500ms),
+                      .longPollSilence = test::promptly(500ms)});
+    const std::string loginHost = fixture_.service().options().loginHost;
+    const std::string webHost = fixture_.service().options().webHost;
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        // Where the program connects to for the login host; empty: the service.
+        std::string loginHostConnectsTo;
+        bool trustTheService;
+        const char* statusText;
+    };
+    const std::vector<Case> cases = {
+        {"the login host refuses", [] {}, "127.0.0.1:1", true,
+         "失败，打开IE浏览器---设置按钮---Internet选项---高级---重置（LOGIN 无法连接）"},
+        {"the login host is silent", [this] { fixture_.service().failNext("/jslogin", SimFailure::delay(30s)); }, "",
+         true, "失败，打开IE浏览器---设置按钮---Internet选项---高级---重置（LOGIN 连接超时）"},
+        {"the login host's certificate is not trusted", [] {}, "", false,
+         "失败，打开IE浏览器---设置按钮---Internet选项---高级---重置（LOGIN 证书无效）"},
+        {"every poll is cut off",
+         [this] { fixture_.service().failNext("/cgi-bin/mmwebwx-bin/login", SimFailure::closeConnection(), 60); }, "",
+         true, "扫码失败（LOGIN 连接中断）"},
+        {"the login page is silent",
+         [this] { fixture_.service().failNext("/cgi-bin/mmwebwx-bin/webwxnewloginpage", SimFailure::delay(30s), 3); },
+         "", true, "获取登录id失败（WEB 连接超时）"},
+        {"init is silent",
+         [this] { fixture_.service().failNext("/cgi-bin/mmwebwx-bin/webwxinit", SimFailure::delay(30s)); }, "", true,
+         "登录失败（WEB 连接超时）"},
+    };
+    for (const auto& c : cases) {
+        c.arrange();
+        std::optional<test::ScopedEnvironment> route;
+        if (!c.loginHostConnectsTo.empty()) {
+            route.emplace("VELMO_CONNECT_TO", loginHost + ":443:" + c.loginHostConnectsTo);
+        }
+        std::optional<test::ScopedEnvironment> trust;
+        if (!c.trustTheService) trust.emplace("VELMO_CA_FILE", "");
+        confirmOnThePhone();
+        program_.runLoginSequence();
+        std::string expected = c.statusText;
+        for (const auto& [name, host] : {std::pair{"LOGIN", loginHost}, std::pair{"WEB", webHost}}) {
+            const auto at = expected.find(name);
+            if (at != std::string::npos) expected.replace(at, std::string_view(name).size(), host);
+        }
+        EXPECT_EQ(toUtf8(view_.status(1)), expected) << c.what;
+        phone_ = {};
+    }
+    setRequestLimits(saved);
 }
 
 TEST_F(QrLoginRoad, ClosingTheQrWindowEndsTheLoginAtOnce) {
@@ -221,9 +305,10 @@ TEST_F(QrLoginRoad, ClosingTheQrWindowEndsTheLoginAtOnce) {
             program_.onQrWindowDestroyed();
         },
         Qt::QueuedConnection);
-    EXPECT_EQ(program_.runLoginSequence(), LoginResult::notConfirmed);
+    EXPECT_EQ(program_.runLoginSequence(), LoginResult::cancelled);
     EXPECT_LT(std::chrono::steady_clock::now() - closedAt, test::promptly(1500ms));  // a poll left running would hold it 25 s
     EXPECT_EQ(toUtf8(session().pollOutcome), "关毕二维码窗口");
+    EXPECT_EQ(toUtf8(view_.status(1)), "已取消登录");  // the user's choice, not a failed scan
     const auto polls = fixture_.sent("/cgi-bin/mmwebwx-bin/login").size();
     std::this_thread::sleep_for(100ms);
     EXPECT_EQ(fixture_.sent("/cgi-bin/mmwebwx-bin/login").size(), polls);  // the poller is gone
@@ -259,7 +344,7 @@ TEST_F(QrLoginRoad, ASecondLoginWhileOneRunsIsRefused) {
             program_.onQrWindowDestroyed();
         },
         Qt::QueuedConnection);
-    EXPECT_EQ(program_.runLoginSequence(), LoginResult::notConfirmed);
+    EXPECT_EQ(program_.runLoginSequence(), LoginResult::cancelled);
     EXPECT_EQ(nested, LoginResult::alreadyRunning);
 }
 

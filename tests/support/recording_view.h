@@ -39,6 +39,7 @@ public:
     void setStatusText(int part, const Text& text) override {
         std::lock_guard lock(mutex_);
         status_[part] = text;
+        if (statusHistory_[part].empty() || statusHistory_[part].back() != text) statusHistory_[part].push_back(text);
     }
     void showProgress(int done, int total, std::optional<int>) override {
         std::lock_guard lock(mutex_);
@@ -92,6 +93,12 @@ public:
         const auto found = status_.find(part);
         return found == status_.end() ? Text() : found->second;
     }
+    // Every text a part has shown, in order, a repeat of the text before it left out.
+    std::vector<Text> statusHistory(int part) const {
+        std::lock_guard lock(mutex_);
+        const auto found = statusHistory_.find(part);
+        return found == statusHistory_.end() ? std::vector<Text>() : found->second;
+    }
     std::pair<int, int> progress() const {
         std::lock_guard lock(mutex_);
         return progress_;
@@ -126,6 +133,7 @@ private:
     std::map<CheckBox, bool> checks_;
     Bytes headImage_;
     std::map<int, Text> status_;
+    std::map<int, std::vector<Text>> statusHistory_;
     int updateLogShown_ = 0;
     std::pair<int, int> progress_;
     std::vector<Text> messages_;

@@ -58,6 +58,7 @@ private Q_SLOTS:
         QCOMPARE(controls().按钮_登录->text(), u"退出"_s);
         QTRY_VERIFY(controls().超级列表框_好友->model()->rowCount() > 0);
         QVERIFY(!velmo_->view().qrWindow());  // closed by itself after the confirmation
+        QCOMPARE(velmo_->window().statusPart(1), u"登录成功"_s);
 
         QTest::mouseClick(controls().按钮_登录, Qt::LeftButton);
         QCOMPARE(controls().按钮_登录->text(), u"登录"_s);
@@ -65,6 +66,7 @@ private Q_SLOTS:
         QCOMPARE(controls().标签_登录状态->text(), u"登录状态"_s);
         QVERIFY(!controls().图片框_自己头像->hasPicture());
         QTRY_COMPARE(controls().超级列表框_好友->model()->rowCount(), 0);
+        QCOMPARE(velmo_->window().statusPart(1), QString());
     }
 
     void closingTheQrWindowEndsTheLogin() {
@@ -84,7 +86,7 @@ private Q_SLOTS:
         QTest::mouseClick(controls().按钮_登录, Qt::LeftButton);
         QVERIFY(closedAt.time_since_epoch().count() != 0);
         QVERIFY(std::chrono::steady_clock::now() - closedAt < std::chrono::milliseconds(500));
-        QCOMPARE(velmo_->window().statusPart(1), u"扫码失败"_s);
+        QCOMPARE(velmo_->window().statusPart(1), u"已取消登录"_s);
         QCOMPARE(controls().按钮_登录->text(), u"退出"_s);  // the next click logs out
     }
 };
