@@ -12,6 +12,7 @@
 #include "core/ini_file.h"
 #include "core/log_folders.h"
 #include "core/wait.h"
+#include "core/zombie_count.h"
 #include "http/code_pages.h"
 #include "http/text_files.h"
 #include "screening/mass_messages.h"
@@ -33,7 +34,6 @@ struct ShellTexts {
     Text nickName = fromUtf8("微信名称");
     Text sex = fromUtf8("我的性别");
     Text loginState = fromUtf8("登录状态");
-    Text zombieCount = fromUtf8("僵尸粉数量：0");
     Text logIn = fromUtf8("登录");
     Text logOut = fromUtf8("退出");
     Text friendCount = fromUtf8("微信好友数量：0");
@@ -123,7 +123,7 @@ void Program::resetSession() {
     view_.setCaption(Caption::标签_我的性别, shellTexts().sex);
     view_.setCaption(Caption::标签_登录状态, shellTexts().loginState);
     view_.setHeadImage({});
-    view_.setCaption(Caption::标签_僵尸粉数量, shellTexts().zombieCount);
+    view_.setCaption(Caption::标签_僵尸粉数量, zombieCountCaption(0));
     view_.setCaption(Caption::标签_好友数量, shellTexts().friendCount);
     state_.setGroupMembersRead(false);
 }

@@ -3,7 +3,6 @@
 #include "core/main_view.h"
 #include "core/program_state.h"
 #include "http/code_pages.h"
-#include "http/text_files.h"
 
 namespace velmo {
 namespace {
@@ -46,23 +45,6 @@ void findFriends(ProgramState& state, const Text& text, bool untick) {
         if (at >= nicknames.size() || at >= ticks.size()) return false;
         return nicknames[at].find(text) != Text::npos ? !untick : ticks[at];
     });
-}
-
-void importNameList(ProgramState& state, const std::function<std::string()>& chooseFile) {
-    // Cancelling the dialog keeps the list the user had.
-    const std::string path = chooseFile();
-    if (path.empty()) return;
-    static const Text header = fromUtf8("编号");
-    std::vector<std::vector<Text>> rows;
-    const Text content = readTextFile(path);
-    for (const auto line : splitLines(content)) {
-        const auto fields = splitText(line, "\t");
-        if (fields.size() <= 2 || fields[0] == header) continue;
-        // A three-field line has no remark; its third field stands in for it.
-        const auto remark = fields.size() > 3 ? fields[3] : fields[2];
-        rows.push_back({std::to_string(rows.size() + 1), Text(fields[1]), Text(remark)});
-    }
-    state.zombieRows().resetRows(std::move(rows), false);
 }
 
 }  // namespace velmo

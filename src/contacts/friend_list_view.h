@@ -1,9 +1,6 @@
-// The friend list view's rows and the selection commands on them, and the
-// import of a name list into the zombie list view.
+// The friend list view's rows and the selection commands on them.
 #pragma once
 
-#include <functional>
-#include <string>
 #include <vector>
 
 #include "http/text_ops.h"
@@ -23,8 +20,5 @@ void tickHighlightedRows(ProgramState& state, const std::vector<int>& rows, bool
 void tickZombieRows(ProgramState& state);
 // Ticks (or unticks) the rows whose nickname contains `text`; an empty text matches no row.
 void findFriends(ProgramState& state, const Text& text, bool untick);
-// Replaces the zombie view with the file `chooseFile` names (lines ended by CR LF or LF); "" (cancelled)
-// leaves it as it was.
-void importNameList(ProgramState& state, const std::function<std::string()>& chooseFile);
 
 }  // namespace velmo

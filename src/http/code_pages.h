@@ -23,6 +23,12 @@ Text utf8ToGb2312(std::string_view bytes);
 // Appends one code point as UTF-8.
 void appendUtf8(std::string& out, char32_t codePoint);
 
+// A text file's content as the program's text. The file is read as UTF-8 when
+// it begins with UTF-8's byte-order mark (which is dropped), or when it holds a
+// byte above 0x7F and all of it is valid UTF-8; otherwise it is taken to be in
+// the program's code page already, as the files the program writes are.
+Text fileTextToGbk(std::string_view bytes);
+
 // For the program's own literals, which the source holds in UTF-8.
 Text fromUtf8(std::string_view utf8);
 std::string toUtf8(std::string_view text);

@@ -2,6 +2,7 @@
 
 #include "core/main_view.h"
 #include "core/reply_values.h"
+#include "core/zombie_count.h"
 #include "http/code_pages.h"
 #include "http/json_reader.h"
 #include "screening/remark_names.h"
@@ -19,7 +20,6 @@ struct NoticeTexts {
     Text deleted = fromUtf8("请先发送朋友验证请求");
     Text blocked = fromUtf8("被对方拒收");
     Text tooOften = fromUtf8("发送消息过于频繁");
-    Text zombieCount = fromUtf8("僵尸粉数量：");
 };
 
 const NoticeTexts& texts() {
@@ -74,7 +74,7 @@ void addZombieListRow(const ScreeningContext& context, const Text& userName, con
     if (context.stopped()) return;
     const Text nickName = context.state.contacts().markZombie(userName).value_or(Text());
     const int count = context.state.zombieRows().appendNumberedRow({nickName, remark}, false);
-    context.view.setCaption(Caption::标签_僵尸粉数量, texts().zombieCount + std::to_string(count));
+    context.view.setCaption(Caption::标签_僵尸粉数量, zombieCountCaption(count));
 }
 
 }  // namespace velmo

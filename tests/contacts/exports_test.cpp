@@ -7,7 +7,7 @@
 
 #include <filesystem>
 
-#include "contacts/friend_list_view.h"
+#include "contacts/name_list_import.h"
 #include "core/program_state.h"
 #include "http/code_pages.h"
 #include "http/text_files.h"
@@ -90,7 +90,7 @@ TEST_F(Exports, AFileThatCannotBeWrittenIsReportedNotConfirmed) {
 
 TEST_F(Exports, AZombieListReadsBackThroughTheImport) {
     exportZombies(state_, view_);
-    importNameList(state_, [this] { return (dir_.path() / "僵尸列表.txt").string(); });
+    importNameList(state_, view_, [this] { return (dir_.path() / "僵尸列表.txt").string(); });
     const ListTable& rows = state_.zombieRows();
     ASSERT_EQ(rows.rowCount(), 1);
     EXPECT_EQ(toUtf8(rows.cell(0, 1)), "李四");

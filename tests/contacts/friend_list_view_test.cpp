@@ -4,9 +4,7 @@
 
 #include "core/program_state.h"
 #include "http/code_pages.h"
-#include "http/text_files.h"
 #include "support/recording_view.h"
-#include "support/temp_dir.h"
 
 namespace velmo {
 namespace {
@@ -91,58 +89,6 @@ TEST_F(FriendListView, FindTicksOrUnticksRowsWhoseNicknameContainsTheText) {
         state_.friendRows().setTicks([&c](int row) { return c.start[static_cast<std::size_t>(row)]; });
         findFriends(state_, c.text, c.untick);
         EXPECT_EQ(ticks(), c.expected) << c.text << " untick=" << c.untick;
-    }
-}
-
-TEST(ImportNameList, ShowsNicknameAndRemarkOfEachDataLine) {
-    test::TempDir dir;
-    ProgramState state{RunSettings{}};
-    const auto file = dir.path() / "list.txt";
-    writeTextFile(file, fromUtf8("编号\t微信名称\t性别\t备注名称\r\n"
-                                 "1\t张三\t男\tA0000Tarsel检测僵尸0001\r\n"
-                                 "\r\n"
-                                 "only\ttwo\r\n"
-                                 "7\t李四\t女\r\n"
-                                 "9\tbinary\x01\t?\tx\ty"));
-    state.zombieRows().resetRows({{"old", "row", ""}}, false);
-    importNameList(state, [&file] { return file.string(); });
-    const ListTable& rows = state.zombieRows();
-    ASSERT_EQ(rows.rowCount(), 3);
-    EXPECT_EQ(toUtf8(rows.cell(0, 0)), "1");
-    EXPECT_EQ(toUtf8(rows.cell(0, 1)), "张三");
-    EXPECT_EQ(toUtf8(rows.cell(0, 2)), "A0000Tarsel检测僵尸0001");
-    EXPECT_EQ(toUtf8(rows.cell(1, 0)), "2");
-    EXPECT_EQ(toUtf8(rows.cell(1, 2)), "女");  // three fields: the third stands in for the remark
-    EXPECT_EQ(rows.cell(2, 1), "binary\x01");
-
-    // Cancelling the dialog keeps the list; a chosen file that cannot be read empties it.
-    importNameList(state, [] { return std::string(); });
-    EXPECT_EQ(rows.rowCount(), 3);
-    importNameList(state, [&dir] { return (dir.path() / "missing.txt").string(); });
-    EXPECT_EQ(rows.rowCount(), 0);
-}
-
-TEST(ImportNameList, ReadsLinesEndedByLfAsWellAsCrLf) {
-    struct Case {
-        const char* what;
-        const char* file;
-    };
-    for (const auto& c : {Case{"CR LF", "1\t张三\t备注一\r\n2\t李四\t备注二\r\n"},
-                          Case{"LF", "1\t张三\t备注一\n2\t李四\t备注二\n"},
-                          Case{"mixed, the last line unended", "1\t张三\t备注一\n2\t李四\t备注二"},
-                          Case{"LF with the header and a blank line",
-                               "编号\t微信名称\t备注名称\n\n1\t张三\t备注一\r\n2\t李四\t备注二\n"}}) {
-        test::TempDir dir;
-        ProgramState state{RunSettings{}};
-        const auto file = dir.path() / "list.txt";
-        writeTextFile(file, fromUtf8(c.file));
-        importNameList(state, [&file] { return file.string(); });
-        const ListTable& rows = state.zombieRows();
-        ASSERT_EQ(rows.rowCount(), 2) << c.what;
-        EXPECT_EQ(toUtf8(rows.cell(0, 1)), "张三") << c.what;
-        EXPECT_EQ(toUtf8(rows.cell(0, 2)), "备注一") << c.what;
-        EXPECT_EQ(toUtf8(rows.cell(1, 1)), "李四") << c.what;
-        EXPECT_EQ(toUtf8(rows.cell(1, 2)), "备注二") << c.what;
     }
 }
 

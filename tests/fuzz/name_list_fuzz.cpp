@@ -8,8 +8,7 @@
 #include <filesystem>
 
 #include "contacts/exports.h"
-#include "contacts/friend_list_view.h"
-#include "core/program_state.h"
+#include "contacts/name_list_import.h"
 #include "fuzz/fuzz_check.h"
 #include "http/text_files.h"
 
@@ -27,26 +26,27 @@ public:
         : path_(std::filesystem::temp_directory_path() /
                 ("velmo-fuzz-name-list-" + std::to_string(::getpid()) + ".txt")) {}
 
-    // The zombie view's rows after importing `content`.
-    const ListTable& import(std::string_view content) {
+    // The rows "导入名单" shows for `content`.
+    NameList import(std::string_view content) {
         writeTextFile(path_, content);
-        importNameList(state_, [this] { return path_.string(); });
+        NameList list = readNameList(path_);
         std::error_code ignored;
         std::filesystem::remove(path_, ignored);
-        return state_.zombieRows();
+        return list;
     }
 
 private:
     std::filesystem::path path_;
-    ProgramState state_{RunSettings{}};
 };
 
 void checkAnyFile(NameListFile& file, std::string_view content) {
-    const ListTable& rows = file.import(content);
-    for (int row = 0; row < rows.rowCount(); ++row) {
-        check(rows.cell(row, 0) == std::to_string(row + 1), "a row's number is not its place");
-        for (const int column : {1, 2}) {
-            check(rows.cell(row, column).find_first_of("\t\n") == Text::npos, "a cell holds a tab or a line break");
+    const NameList list = file.import(content);
+    check(list.rows.empty() != (list.problem == NameListProblem::none), "rows and a reason for none, or neither");
+    for (std::size_t row = 0; row < list.rows.size(); ++row) {
+        check(list.rows[row].size() == 3, "a row without three cells");
+        check(list.rows[row][0] == std::to_string(row + 1), "a row's number is not its place");
+        for (const std::size_t column : {1, 2}) {
+            check(list.rows[row][column].find_first_of("\t\n") == Text::npos, "a cell holds a tab or a line break");
         }
     }
 }
@@ -60,11 +60,11 @@ void checkExportedList(NameListFile& file, FuzzedDataProvider& input) {
             std::erase_if(*field, [](char c) { return c == '\t' || c == '\r' || c == '\n' || c == '\0'; });
         }
     }
-    const ListTable& rows = file.import(fanListText(fans, 0));
-    check(rows.rowCount() == static_cast<int>(fans.size()), "an exported fan list reads back with another row count");
-    for (int row = 0; row < rows.rowCount(); ++row) {
-        const ContactRecord& fan = fans[static_cast<std::size_t>(row)];
-        check(rows.cell(row, 1) == fan.nickName && rows.cell(row, 2) == fan.remarkName,
+    const NameList list = file.import(fanListText(fans, 0));
+    check(list.rows.size() == fans.size(), "an exported fan list reads back with another row count");
+    for (std::size_t row = 0; row < list.rows.size(); ++row) {
+        const ContactRecord& fan = fans[row];
+        check(list.rows[row][1] == fan.nickName && list.rows[row][2] == fan.remarkName,
               "an exported fan reads back with another name or remark");
     }
 }

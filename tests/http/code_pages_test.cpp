@@ -30,6 +30,28 @@ TEST(Utf8ToGbk, ReplacesBadInputLikeThePlatformConverter) {
     EXPECT_EQ(utf8ToGbk(kUtf8), kGb18030);
 }
 
+TEST(FileTextToGbk, ReadsUtf8WhenItsMarkSaysSoOrAllOfItIsUtf8) {
+    struct Case {
+        const char* what;
+        std::string file;
+        std::string text;
+    };
+    const std::string mark = "\xEF\xBB\xBF";
+    for (const auto& c : {
+             Case{"UTF-8 after its mark", mark + kUtf8, kGb18030},
+             Case{"a stray byte after the mark", mark + "a\xFF", "a\x84\x31\xA4\x37"},  // U+FFFD
+             Case{"UTF-8 without the mark", "a" + kUtf8, "a" + kGb18030},
+             Case{"GB18030", kGb18030, kGb18030},
+             Case{"ASCII", "abc\r\n", "abc\r\n"},
+             Case{"UTF-8 but for an overlong sequence", kUtf8 + "\xC0\xAF", kUtf8 + "\xC0\xAF"},
+             Case{"UTF-8 but for a surrogate", "\xED\xA0\x80" + kUtf8, "\xED\xA0\x80" + kUtf8},
+             Case{"UTF-8 but for a code beyond U+10FFFF", kUtf8 + "\xF4\x90\x80\x80", kUtf8 + "\xF4\x90\x80\x80"},
+             Case{"UTF-8 cut inside its last character", kUtf8 + "\xE4\xB8", kUtf8 + "\xE4\xB8"},
+         }) {
+        EXPECT_EQ(fileTextToGbk(c.file), c.text) << c.what;
+    }
+}
+
 TEST(LiteralConversion, RoundTrips) {
     EXPECT_EQ(toUtf8(fromUtf8(kUtf8)), kUtf8);
     // A GB18030 trail byte 0x5C is no backslash to anything downstream.

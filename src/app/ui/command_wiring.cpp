@@ -19,6 +19,7 @@
 #include "app/ui/qt_text.h"
 #include "contacts/exports.h"
 #include "contacts/friend_list_view.h"
+#include "contacts/name_list_import.h"
 
 namespace velmo {
 namespace {
@@ -86,10 +87,11 @@ void wireCommands(MainWindow& window, Program& program, Dialogs& dialogs) {
     QObject::connect(c.按钮_查找, &QPushButton::clicked, &window, [&state, &c] {
         findFriends(state, fromQString(c.编辑框_查找->text()), c.单选框_查找后取消->isChecked());
     });
-    QObject::connect(c.标签_导入名单, &ClickableLabel::clicked, &window, [&state, &dialogs, &window] {
+    QObject::connect(c.标签_导入名单, &ClickableLabel::clicked, &window, [&program, &dialogs, &window] {
         // The run directory holds the lists Velmo exported, so the dialog starts there.
-        const QString runDir = QString::fromStdString(state.settings().runDir.string());
-        importNameList(state, [&] { return dialogs.openFileName(&window, QString(), runDir).toStdString(); });
+        const QString runDir = QString::fromStdString(program.state().settings().runDir.string());
+        importNameList(program.state(), program.view(),
+                       [&] { return dialogs.openFileName(&window, QString(), runDir).toStdString(); });
     });
 
     wireScreeningOptions(c, state);

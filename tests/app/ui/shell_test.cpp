@@ -154,6 +154,14 @@ private Q_SLOTS:
         QCOMPARE(cellShown(zombies, 0, 1), u"张三"_s);
         QCOMPARE(cellShown(zombies, 0, 2), u"A0000Tarsel检测僵尸0001"_s);
         QCOMPARE(zombies->model()->headerData(2, Qt::Horizontal).toString(), u"备注名"_s);
+        QCOMPARE(controls().标签_僵尸粉数量->text(), u"僵尸粉数量：1"_s);
+
+        // A file of no rows leaves them, and a message box says why.
+        writeTextFile(file, "");
+        QTest::mouseClick(controls().标签_导入名单, Qt::LeftButton);
+        QCOMPARE(dialogs_->messages, QStringList{u"该文件是空的，名单未导入。"_s});
+        QCOMPARE(zombies->model()->rowCount(), 1);
+        QCOMPARE(controls().标签_僵尸粉数量->text(), u"僵尸粉数量：1"_s);
     }
 };
 
