@@ -6,6 +6,9 @@
 
 #include <QCloseEvent>
 #include <QLabel>
+#include <QScreen>
+
+#include <algorithm>
 
 namespace velmo {
 
@@ -14,7 +17,8 @@ using namespace Qt::StringLiterals;
 // A dialog-type window so the window manager keeps it above the main window.
 QrCodeWindow::QrCodeWindow(QWidget* parent) : QWidget(parent, Qt::Dialog) {
     setObjectName(u"二维码窗口"_s);
-    setWindowTitle(QString());
+    // The title bar says what to do, for a window that may be seen before its label is read.
+    setWindowTitle(u"请用手机微信扫码登录"_s);
     setFont(windowFont());
     setFixedSize(390, 391);
 
@@ -24,6 +28,23 @@ QrCodeWindow::QrCodeWindow(QWidget* parent) : QWidget(parent, Qt::Dialog) {
 }
 
 QrCodeWindow::~QrCodeWindow() { announceEnd(); }
+
+void QrCodeWindow::centreOver(const QWidget& other) {
+    // Until it is shown the window has no frame; it will get one like its owner's.
+    const QSize frame = other.frameGeometry().size() - other.geometry().size();
+    QRect placed(QPoint(), size() + frame);
+    placed.moveCenter(other.frameGeometry().center());
+    if (const QScreen* screen = other.screen()) {
+        // A main window partly off the screen must not take the code off with it.
+        const QRect available = screen->availableGeometry();
+        const auto keepIn = [](int start, int length, int first, int end) {
+            return std::clamp(start, first, std::max(first, end - length));
+        };
+        placed.moveTo(keepIn(placed.left(), placed.width(), available.left(), available.left() + available.width()),
+                      keepIn(placed.top(), placed.height(), available.top(), available.top() + available.height()));
+    }
+    move(placed.topLeft());
+}
 
 void QrCodeWindow::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);

@@ -22,6 +22,8 @@ public:
     ~QrCodeWindow() override;
 
     const QrCodeWindowControls& controls() const { return m_controls; }
+    // Before the window is shown: places it over the middle of `other`, kept on `other`'s screen.
+    void centreOver(const QWidget& other);
 
 Q_SIGNALS:
     // The window is going away: closed by the user or by code, or destroyed.

@@ -117,8 +117,10 @@ namespace velmo {
 
 void WindowView::showQrWindow(const Bytes& picture) {
     if (qrWindow_) qrWindow_->close();
-    qrWindow_ = new QrCodeWindow();
+    // Owned by the main window, so the window manager keeps it above that window.
+    qrWindow_ = new QrCodeWindow(&window_);
     qrWindow_->setAttribute(Qt::WA_DeleteOnClose);
+    qrWindow_->centreOver(window_);
     qrWindow_->controls().图片框_二维码->setJpeg(QByteArray::fromStdString(picture));
     QObject::connect(qrWindow_, &QrCodeWindow::aboutToBeDestroyed, &window_, [this] {
         if (qrWindowDestroyed_) qrWindowDestroyed_();

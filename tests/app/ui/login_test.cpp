@@ -71,12 +71,18 @@ private Q_SLOTS:
 
     void closingTheQrWindowEndsTheLogin() {
         start(test::quickServiceOptions());
+        // Away from where a window opens by default, so only centring puts the code over it.
+        velmo_->window().move(-100, -60);
         std::chrono::steady_clock::time_point closedAt;
+        QRect qrPlace;
+        QString qrTitle;
         QTimer closer;
         closer.setInterval(10);
         connect(&closer, &QTimer::timeout, this, [&] {
             if (QrCodeWindow* qr = velmo_->view().qrWindow(); qr && qr->isVisible()) {
                 QVERIFY(qr->controls().图片框_二维码->hasPicture());
+                qrPlace = qr->frameGeometry();
+                qrTitle = qr->windowTitle();
                 closedAt = std::chrono::steady_clock::now();
                 qr->close();
                 closer.stop();
@@ -86,6 +92,9 @@ private Q_SLOTS:
         QTest::mouseClick(controls().按钮_登录, Qt::LeftButton);
         QVERIFY(closedAt.time_since_epoch().count() != 0);
         QVERIFY(std::chrono::steady_clock::now() - closedAt < std::chrono::milliseconds(500));
+        QCOMPARE(qrTitle, u"请用手机微信扫码登录"_s);
+        const QPoint offCentre = qrPlace.center() - velmo_->window().frameGeometry().center();
+        QVERIFY2(offCentre.manhattanLength() <= 1, qPrintable(u"%1,%2"_s.arg(offCentre.x()).arg(offCentre.y())));
         QCOMPARE(velmo_->window().statusPart(1), u"已取消登录"_s);
         QCOMPARE(controls().按钮_登录->text(), u"退出"_s);  // the next click logs out
     }

@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSet>
 #include <QShortcut>
 #include <QSignalSpy>
@@ -273,6 +274,8 @@ private Q_SLOTS:
     void pictureBoxesShowJpeg();
     void qrWindowAnnouncesItsEndOnce_data();
     void qrWindowAnnouncesItsEndOnce();
+    void qrWindowOpensOverItsOwner_data();
+    void qrWindowOpensOverItsOwner();
     void editorCtrlASelectsAllText();
 
     void qtDialogsAskOkCancel_data();
@@ -806,7 +809,7 @@ void WindowsTest::qrWindowAnnouncesItsEndOnce() {
     QSignalSpy ends(qr.get(), &QrCodeWindow::aboutToBeDestroyed);
     qr->show();
     QVERIFY(QTest::qWaitForWindowExposed(qr.get()));
-    QCOMPARE(qr->windowTitle(), QString());
+    QCOMPARE(qr->windowTitle(), u"请用手机微信扫码登录"_s);
     QCOMPARE(qr->size(), QSize(390, 391));
     if (hiddenFirst) {
         qr->hide();
@@ -818,6 +821,30 @@ void WindowsTest::qrWindowAnnouncesItsEndOnce() {
     }
     qr.reset();
     QCOMPARE(ends.count(), 1);
+}
+
+void WindowsTest::qrWindowOpensOverItsOwner_data() {
+    QTest::addColumn<QPoint>("ownerAt");
+    QTest::addColumn<bool>("centred");
+    QTest::newRow("owner on the screen") << QPoint(-100, -60) << true;
+    QTest::newRow("owner mostly right of and below the screen") << QPoint(2000, 1500) << false;
+    QTest::newRow("owner mostly left of and above the screen") << QPoint(-2000, -1500) << false;
+}
+
+void WindowsTest::qrWindowOpensOverItsOwner() {
+    QFETCH(QPoint, ownerAt);
+    QFETCH(bool, centred);
+    QWidget owner;
+    owner.setGeometry(QRect(ownerAt, QSize(865, 725)));
+    QrCodeWindow qr(&owner);
+    qr.centreOver(owner);
+    const QRect placed = qr.frameGeometry();
+    if (centred) {
+        QCOMPARE(placed.center(), owner.frameGeometry().center());
+    } else {
+        // Where the owner's middle is off the screen, the code stays on it, whole.
+        QVERIFY2(owner.screen()->availableGeometry().contains(placed), qPrintable(u"%1,%2"_s.arg(placed.x()).arg(placed.y())));
+    }
 }
 
 void WindowsTest::editorCtrlASelectsAllText() {
