@@ -114,7 +114,13 @@ bool readStrictScalarDocument(ondemand::document& document, std::string_view& te
     std::string_view token;
     if (document.raw_json_token().get(token) != simdjson::SUCCESS || token.empty()) return false;
     text = withoutTrailingWhitespace(token);
-    return readsStrictScalar(document, token) && endsAfterRoot(document);
+    if (!readsStrictScalar(document, token) || !endsAfterRoot(document)) return false;
+    // At the root the on-demand front end reads an atom only as far as its literal
+    // ("falsef" reads as false). A reply that is one scalar is rare and short, so
+    // the DOM parser judges its text whole.
+    simdjson::dom::parser validator;
+    simdjson::dom::element root;
+    return validator.parse(text.data(), text.size()).get(root) == simdjson::SUCCESS;
 }
 
 }  // namespace velmo

@@ -67,7 +67,7 @@ TEST(StrictWalk, RefusesWhatTheDomParserRefuses) {
         "[[1]2]", "[{}{}]", R"(["a":1])", R"({"b": "c": {}, "d": []})", "", "   ", "[", "{\"a\": [1, 2}",
         // a scalar alone
         "12", " 12 ", "12 x", "-", "\"text\"", "\"te\\qxt\"", "\"a\" \"b\"", "null", "nul", "true ", "12345678901234567890123",
-        "1e400", "\"\\ud800\"",
+        "1e400", "\"\\ud800\"", "falsef", "truex", "nullnull", "false1", "1x", "-1.5e3e", "0x10", "\"a\"b",
     };
     for (const int levels : {1023, 1024, 1025}) {
         for (const bool objects : {false, true}) {
