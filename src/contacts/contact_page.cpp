@@ -150,7 +150,7 @@ bool ContactPageReader::read(std::string& utf8Reply, ContactPage& page) {
     bool scalar = false;
     if (document.is_scalar().get(scalar) != simdjson::SUCCESS) return false;
     std::string_view scalarReply;
-    if (scalar) return readStrictScalarDocument(document, scalarReply);
+    if (scalar) return readStrictScalarDocument(document, utf8Reply, scalarReply);
     ondemand::value root;
     if (document.get_value().get(root) != simdjson::SUCCESS) return false;
     if (root.raw_json_token().front() != '{') return isStrictValue(root, kRootDepth) && endsAfterRoot(document);

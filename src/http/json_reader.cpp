@@ -92,7 +92,7 @@ void JsonReader::parse(std::string utf8) {
     if (parsed_->document.is_scalar().get(scalar) != simdjson::SUCCESS) return;
     if (scalar) {
         std::string_view text;
-        if (readStrictScalarDocument(parsed_->document, text)) nodes_.push_back({Kind::scalar, 0, 0, {}, text});
+        if (readStrictScalarDocument(parsed_->document, parsed_->json, text)) nodes_.push_back({Kind::scalar, 0, 0, {}, text});
         return;
     }
     ondemand::value root;

@@ -110,17 +110,16 @@ bool endsAfterRoot(ondemand::document& document) {
     return document.current_location().error() == simdjson::OUT_OF_BOUNDS;
 }
 
-bool readStrictScalarDocument(ondemand::document& document, std::string_view& text) {
+bool readStrictScalarDocument(ondemand::document& document, std::string_view reply, std::string_view& text) {
     std::string_view token;
     if (document.raw_json_token().get(token) != simdjson::SUCCESS || token.empty()) return false;
     text = withoutTrailingWhitespace(token);
-    if (!readsStrictScalar(document, token) || !endsAfterRoot(document)) return false;
-    // At the root the on-demand front end reads an atom only as far as its literal
-    // ("falsef" reads as false). A reply that is one scalar is rare and short, so
-    // the DOM parser judges its text whole.
+    // At the root the on-demand front end misjudges atoms: it reads "falsef" as
+    // false, and refuses "false" followed by a long run of blanks. A reply that is
+    // one scalar is rare and short, so the DOM parser judges it whole.
     simdjson::dom::parser validator;
     simdjson::dom::element root;
-    return validator.parse(text.data(), text.size()).get(root) == simdjson::SUCCESS;
+    return validator.parse(reply.data(), reply.size()).get(root) == simdjson::SUCCESS;
 }
 
 }  // namespace velmo

@@ -32,8 +32,9 @@ bool readStrictName(simdjson::ondemand::field& field, std::string_view& name);
 bool scalarText(simdjson::ondemand::value& value, std::string_view& text);
 // Nothing but whitespace follows the root, once it has been read.
 bool endsAfterRoot(simdjson::ondemand::document& document);
-// A reply that is one scalar (the on-demand front end gives it no value): reads
-// it to the end and gives its text; true when it is valid with nothing after it.
-bool readStrictScalarDocument(simdjson::ondemand::document& document, std::string_view& text);
+// A reply that is one scalar (the on-demand front end gives it no value), walked
+// as `document` from `reply` as startStrictWalk left it: gives the scalar's text;
+// true when the reply is valid with nothing after the scalar.
+bool readStrictScalarDocument(simdjson::ondemand::document& document, std::string_view reply, std::string_view& text);
 
 }  // namespace velmo

@@ -23,7 +23,7 @@ bool walksStrictly(const std::string& reply) {
         return false;
     }
     std::string_view text;
-    if (scalar) return readStrictScalarDocument(document, text);
+    if (scalar) return readStrictScalarDocument(document, bytes, text);
     simdjson::ondemand::value root;
     return document.get_value().get(root) == simdjson::SUCCESS && isStrictValue(root, 1) && endsAfterRoot(document);
 }
@@ -68,6 +68,7 @@ TEST(StrictWalk, RefusesWhatTheDomParserRefuses) {
         // a scalar alone
         "12", " 12 ", "12 x", "-", "\"text\"", "\"te\\qxt\"", "\"a\" \"b\"", "null", "nul", "true ", "12345678901234567890123",
         "1e400", "\"\\ud800\"", "falsef", "truex", "nullnull", "false1", "1x", "-1.5e3e", "0x10", "\"a\"b",
+        "false" + std::string(80, '\t'), "12" + std::string(2000, ' '), "\"a\"" + std::string(100, '\n'),
     };
     for (const int levels : {1023, 1024, 1025}) {
         for (const bool objects : {false, true}) {
