@@ -1,6 +1,5 @@
 #include "http/code_pages.h"
 
-#include <algorithm>
 #include <optional>
 
 #include "http/gb18030_codec.h"
@@ -43,8 +42,7 @@ Text utf8ToGb2312(std::string_view bytes) { return textFromBytes(utf8ToGb18030(b
 Text fileTextToGbk(std::string_view bytes) {
     constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
     if (bytes.starts_with(byteOrderMark)) return utf8ToGbk(bytes.substr(byteOrderMark.size()));
-    const bool nonAscii = std::ranges::any_of(bytes, [](char c) { return static_cast<unsigned char>(c) > 0x7F; });
-    return nonAscii && isValidUtf8(bytes) ? utf8ToGbk(bytes) : textFromBytes(bytes);
+    return !isAscii(bytes) && isValidUtf8(bytes) ? utf8ToGbk(bytes) : textFromBytes(bytes);
 }
 
 Text fromUtf8(std::string_view utf8) { return utf8ToGb18030(utf8); }

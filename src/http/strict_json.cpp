@@ -15,9 +15,8 @@ simdjson::padded_string_view padded(std::string& utf8) {
     return simdjson::padded_string_view(utf8, utf8.capacity());
 }
 
-// Reads a scalar (a value or a whole document) whose JSON text begins `token`.
-template <class Json>
-bool readsStrictScalar(Json& json, std::string_view token) {
+// Reads a scalar value whose JSON text begins `token`.
+bool readsStrictScalar(ondemand::value& json, std::string_view token) {
     switch (token.front()) {
         case '"': {
             // Each value is consumed, so the walk steps over exactly one token: a value
