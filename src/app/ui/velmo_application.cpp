@@ -50,6 +50,10 @@ VelmoApplication::~VelmoApplication() {
     // No worker may report to a window that is going away.
     program_->shutdown();
     view_->setQrWindowDestroyedHandler(nullptr);
+    // The window's lists read the program's tables while the window closes,
+    // so the window goes first. Once stopped, the program never calls its view.
+    view_.reset();
+    window_.reset();
 }
 
 void VelmoApplication::show() {

@@ -163,6 +163,15 @@ private Q_SLOTS:
         QCOMPARE(zombies->model()->rowCount(), 1);
         QCOMPARE(controls().标签_僵尸粉数量->text(), u"僵尸粉数量：1"_s);
     }
+
+    void closingBeforeTheNewRowsAreLaidOutReadsOnlyLiveTables() {
+        // Closing lays out rows the views have not laid out yet; the tables behind them must still
+        // exist then (a fault here shows under AddressSanitizer).
+        velmo_->program().state().zombieRows().resetRows({{fromUtf8("1"), fromUtf8("张三")}}, false);
+        QTreeView* zombies = controls().超级列表框_不是好友;
+        QTRY_COMPARE(zombies->model()->rowCount(), 1);
+        velmo_.reset();
+    }
 };
 
 QTEST_MAIN(ShellTest)
