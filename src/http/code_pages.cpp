@@ -1,5 +1,7 @@
 #include "http/code_pages.h"
 
+#include <simdjson.h>
+
 #include <optional>
 
 #include "http/gb18030_codec.h"
@@ -42,7 +44,8 @@ Text utf8ToGb2312(std::string_view bytes) { return textFromBytes(utf8ToGb18030(b
 Text fileTextToGbk(std::string_view bytes) {
     constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
     if (bytes.starts_with(byteOrderMark)) return utf8ToGbk(bytes.substr(byteOrderMark.size()));
-    return !isAscii(bytes) && isValidUtf8(bytes) ? utf8ToGbk(bytes) : textFromBytes(bytes);
+    return !isAscii(bytes) && simdjson::validate_utf8(bytes.data(), bytes.size()) ? utf8ToGbk(bytes)
+                                                                                  : textFromBytes(bytes);
 }
 
 Text fromUtf8(std::string_view utf8) { return utf8ToGb18030(utf8); }

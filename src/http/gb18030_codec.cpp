@@ -237,17 +237,6 @@ std::string replaceInvalidUtf8(std::string_view utf8) {
     return out;
 }
 
-bool isValidUtf8(std::string_view bytes) {
-    while (!bytes.empty()) {
-        bytes.remove_prefix(asciiRun(bytes));
-        if (bytes.empty()) break;
-        const std::size_t length = decodeUtf8(bytes).second;
-        if (length == 0) return false;
-        bytes.remove_prefix(length);
-    }
-    return true;
-}
-
 std::string gb18030ToUtf8(std::string_view gb, std::string_view replacement) {
     const Tables& t = tables();
     const auto b = [&gb](std::size_t i) { return static_cast<std::uint8_t>(gb[i]); };

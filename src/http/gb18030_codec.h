@@ -18,7 +18,5 @@ std::string gb18030ToUtf8(std::string_view gb, std::string_view replacement = {}
 
 // `utf8` with each byte that begins no valid character replaced by U+FFFD.
 std::string replaceInvalidUtf8(std::string_view utf8);
-// Whether every byte belongs to a valid UTF-8 character.
-bool isValidUtf8(std::string_view bytes);
 
 }  // namespace velmo

@@ -1,8 +1,7 @@
 // The GB18030 converters on any bytes. Valid UTF-8 survives the trip to the
 // program's code page and back unchanged, by every route the program takes;
-// whatever the input, what comes out as UTF-8 is valid UTF-8, the two
-// lenient routes (U+FFFD for each stray byte) agree, and so does the UTF-8
-// check with simdjson's.
+// whatever the input, what comes out as UTF-8 is valid UTF-8, and the two
+// lenient routes (U+FFFD for each stray byte) agree.
 #include <simdjson.h>
 
 #include "fuzz/fuzz_check.h"
@@ -34,7 +33,6 @@ void checkRoundTrips(std::string_view utf8) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace velmo;
     const std::string_view bytes = fuzz::bytesOf(data, size);
-    fuzz::check(isValidUtf8(bytes) == validUtf8(bytes), "isValidUtf8 and simdjson disagree");
     if (validUtf8(bytes)) checkRoundTrips(bytes);
     fuzz::check(validUtf8(gb18030ToUtf8(bytes, kUtf8Replacement)), "GB18030 -> UTF-8 gave invalid UTF-8");
     fuzz::check(validUtf8(gb18030ToUtf8(bytes)), "GB18030 -> UTF-8 without a replacement gave invalid UTF-8");
