@@ -15,6 +15,7 @@ public:
     void showProgress(int, int, std::optional<int>) override {}
     void showMessage(const Text&) override {}
     bool askOkCancel(const Text&) override { return false; }
+    int askChoice(const Text&, const std::vector<Text>&) override { return -1; }
     std::optional<Text> askText(const Text&) override { return std::nullopt; }
     void showUpdateLogModal() override {}
     void showQrWindow(const Bytes&) override {}

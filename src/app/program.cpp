@@ -11,9 +11,11 @@
 #include "contacts/friend_list_view.h"
 #include "core/ini_file.h"
 #include "core/log_folders.h"
+#include "core/session_end.h"
 #include "core/wait.h"
 #include "core/zombie_count.h"
 #include "http/code_pages.h"
+#include "http/request_headers.h"
 #include "http/text_files.h"
 #include "screening/mass_messages.h"
 #include "screening/remark_operations.h"
@@ -78,17 +80,30 @@ Program::Program(RunSettings settings, MainView& view)
     : state_(std::move(settings)),
       view_(view),
       login_(state_, view_,
-             LoginSteps{.resetSession = [this] { resetSession(); },
+             LoginSteps{.resetSession =
+                            [this] {
+                                endSessionWork();
+                                resetSession();
+                            },
                         .loadContacts = [this](std::stop_token stop) { loadContactsAndShow(stop, true); },
                         .restartSyncLoop = [this] { restartSyncLoop(); }}),
       screening_(state_, view_),
       loginCaption_(shellTexts().logIn) {
     setTimeScale(state_.settings().timeScale);
+    setDefaultUserAgent(state_.settings().userAgent);
+    state_.setSessionEndHandler([this](int code) {
+        QMetaObject::invokeMethod(&guiThreadContext_, [this, code] { onSessionEnded(code); }, Qt::QueuedConnection);
+    });
 }
 
 Program::~Program() { shutdown(); }
 
 void Program::startUp() {
+    startingUp_ = true;
+    const struct StartedUp {
+        bool& flag;
+        ~StartedUp() { flag = false; }
+    } startedUp{startingUp_};
     view_.setWindowCaption(shellTexts().windowCaption);
     if (checkForUpdate(state_.settings(), view_, closingToken())) {
         // The updater takes over. Only this process ends: other copies may be screening other accounts.
@@ -117,13 +132,16 @@ void Program::resetSession() {
     screening_.resetPause();
     view_.setCaption(Caption::分组框_好友, shellTexts().friends);
     state_.friendRows().clear();
-    state_.zombieRows().clear();
-    state_.setRemarkSequence(1);
+    // A run broken off by the end of the last session keeps its zombies and their numbers to go on with.
+    if (!screening_.hasBrokenOffRun()) {
+        state_.zombieRows().clear();
+        state_.setRemarkSequence(1);
+    }
     view_.setCaption(Caption::标签_微信名称, shellTexts().nickName);
     view_.setCaption(Caption::标签_我的性别, shellTexts().sex);
     view_.setCaption(Caption::标签_登录状态, shellTexts().loginState);
     view_.setHeadImage({});
-    view_.setCaption(Caption::标签_僵尸粉数量, zombieCountCaption(0));
+    view_.setCaption(Caption::标签_僵尸粉数量, zombieCountCaption(state_.zombieRows().rowCount()));
     view_.setCaption(Caption::标签_好友数量, shellTexts().friendCount);
     state_.setGroupMembersRead(false);
 }
@@ -133,11 +151,14 @@ void Program::logOut() {
     groupMemberReader_.stop();
     syncLoop_.stop();
     login_.stop();
+    // Logging out is the user's own end of the session: nothing of it is kept to go on with.
+    screening_.forgetBrokenOffRun();
     resetSession();
     view_.setStatusText(1, {});  // what the session's work last said is over
 }
 
 void Program::loginButtonClicked() {
+    if (startingUp_) return;
     if (loginCaption_ != shellTexts().logIn) {
         logOut();
         setLoginCaption(shellTexts().logIn);
@@ -147,7 +168,27 @@ void Program::loginButtonClicked() {
     runLoginSequence();
 }
 
-LoginResult Program::runLoginSequence() { return login_.runLoginSequence(closingToken()); }
+LoginResult Program::runLoginSequence() {
+    if (startingUp_) return LoginResult::alreadyRunning;
+    return login_.runLoginSequence(closingToken());
+}
+
+void Program::endSessionWork() {
+    screening_.breakOff();
+    groupMemberReader_.stop();
+    syncLoop_.stop();
+}
+
+void Program::onSessionEnded(int code) {
+    if (!state_.sessionEnded()) return;  // a new login has replaced that session meanwhile
+    endSessionWork();
+    // The commands running on the GUI thread (refresh, remarks, the member export) end too.
+    sessionEnd_.request_stop();
+    sessionEnd_ = std::stop_source();
+    view_.setCaption(Caption::标签_登录状态, fromUtf8("登录状态：已断开"));
+    setLoginCaption(shellTexts().logIn);
+    view_.setStatusText(1, sessionEndText(code));
+}
 
 void Program::loadContactsAndShow(std::stop_token stop, bool withGroupDetails) {
     const WebClient web = state_.webClient(stop);

@@ -3,6 +3,8 @@
 // through `MainView`.
 #pragma once
 
+#include <QObject>
+
 #include <chrono>
 #include <stop_token>
 
@@ -55,6 +57,9 @@ public:
     void deleteZombieRemarks();
     // Stops every worker; nothing runs on afterwards.
     void shutdown();
+    // GUI thread: the service ended the session with `code`. Everything running in it stops;
+    // the lists and results stay on screen, and a screening run can go on after a new login.
+    void onSessionEnded(int code);
 
 private:
     void showUpdateLogOnce();
@@ -64,14 +69,19 @@ private:
     // The login reads the group chats' details too; a refresh does not.
     void loadContactsAndShow(std::stop_token stop, bool withGroupDetails);
     void restartSyncLoop();
+    // Stops the work of the session in hand before a new login replaces it.
+    void endSessionWork();
 
     ProgramState state_;
     MainView& view_;
+    // Carries a worker's report of the session's end to the GUI thread; its queue dies with the program.
+    QObject guiThreadContext_;
     std::stop_source closing_;
     std::stop_source sessionEnd_;  // requested when the session is reset
     bool refreshing_ = false;
     bool deletingRemarks_ = false;
     bool exportingMembers_ = false;
+    bool startingUp_ = false;  // a login waits until start-up (the update check included) is done
     Worker runningClock_;
     Worker syncLoop_;
     QrLogin login_;

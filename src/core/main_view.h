@@ -4,6 +4,7 @@
 #pragma once
 
 #include <optional>
+#include <vector>
 
 #include "http/text_ops.h"
 
@@ -47,11 +48,14 @@ public:
     virtual void showMessage(const Text& text) = 0;
     // GUI thread only: a message box with the buttons OK and Cancel; true when the user chose OK.
     virtual bool askOkCancel(const Text& text) = 0;
+    // GUI thread only: a message box with these buttons, in order; the index of the one chosen, -1 when
+    // the box was closed without a choice.
+    virtual int askChoice(const Text& text, const std::vector<Text>& buttons) = 0;
     // GUI thread only: a modal input box with that title and an empty field; nothing when cancelled.
     virtual std::optional<Text> askText(const Text& title) = 0;
     // GUI thread only: opens the update-log window and returns when it is closed.
     virtual void showUpdateLogModal() = 0;
-    // GUI thread only: opens the QR window (not modal) with the picture.
+    // GUI thread only: opens the QR window (not modal) with the picture; an open one shows the new picture.
     virtual void showQrWindow(const Bytes& picture) = 0;
     // Closes the QR window if it is open; its destroy event still reaches the core.
     virtual void closeQrWindow() = 0;

@@ -47,6 +47,20 @@ SessionState ProgramState::session() const {
     return session_;
 }
 
+void ProgramState::reportSessionEnded(const std::string& sid, int code) {
+    {
+        std::lock_guard lock(mutex_);
+        if (session_.ended || session_.sid.empty() || session_.sid != sid) return;
+        session_.ended = true;
+    }
+    if (sessionEndHandler_) sessionEndHandler_(code);
+}
+
+bool ProgramState::sessionEnded() const {
+    std::lock_guard lock(mutex_);
+    return session_.ended;
+}
+
 ScreeningOptions ProgramState::screeningOptions() const {
     std::lock_guard lock(mutex_);
     return screeningOptions_;
@@ -80,6 +94,16 @@ void ProgramState::noteRateLimited(const Text& userName) {
 std::vector<Text> ProgramState::takeRateLimited() {
     std::lock_guard lock(mutex_);
     return std::exchange(rateLimited_, {});
+}
+
+int ProgramState::noteTooFrequent() {
+    std::lock_guard lock(mutex_);
+    return ++tooFrequentInRun_;
+}
+
+void ProgramState::resetTooFrequent() {
+    std::lock_guard lock(mutex_);
+    tooFrequentInRun_ = 0;
 }
 
 int ProgramState::remarkSequence() const {

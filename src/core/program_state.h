@@ -6,6 +6,7 @@
 #include <concepts>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <stop_token>
 #include <string>
@@ -44,6 +45,7 @@ struct SessionState {
     std::string syncKeyCount;
     Text sessionReply;
     int syncRound = 1;
+    bool ended = false;  // the service ended this session; a new login is needed
 };
 
 // The friend the screening run is sending to.
@@ -76,6 +78,13 @@ public:
     std::filesystem::path cookieFilePath() const { return runPath("log/cookie.txt"); }
 
     SessionState session() const;
+    // Told, on the reporting thread, when the service has ended the session; set before any worker runs.
+    void setSessionEndHandler(std::function<void(int code)> handler) { sessionEndHandler_ = std::move(handler); }
+    // A worker learnt from a reply with `code` that the service ended the session with the id `sid`.
+    // The first report for the session in hand marks it ended and tells the handler; later ones,
+    // and those of a session already replaced, change nothing.
+    void reportSessionEnded(const std::string& sid, int code);
+    bool sessionEnded() const;
     template <class Change>
     void updateSession(Change&& change) {
         std::lock_guard lock(mutex_);
@@ -106,6 +115,11 @@ public:
     void noteRateLimited(const Text& userName);
     std::vector<Text> takeRateLimited();
 
+    // Counts a refusal as too frequent in the run going on; the count so far, this one included.
+    int noteTooFrequent();
+    // A new run starts with no refusals.
+    void resetTooFrequent();
+
     int remarkSequence() const;
     void setRemarkSequence(int value);
     // The number for the next zombie found, counting it as used.
@@ -134,6 +148,7 @@ private:
     Text friendCell(int row, int column) const;
 
     const RunSettings settings_;
+    std::function<void(int code)> sessionEndHandler_;
     mutable std::mutex mutex_;
     SessionState session_;
     CookieJar cookieJar_;
@@ -145,6 +160,7 @@ private:
     SendJob currentSendJob_;
     std::vector<Text> rateLimited_;
     int remarkSequence_ = 1;
+    int tooFrequentInRun_ = 0;
     bool screeningPaused_ = false;
     bool groupMembersRead_ = false;
     bool traceEnabled_ = false;

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "core/ini_file.h"
+
 namespace velmo {
 namespace {
 
@@ -16,6 +18,15 @@ constexpr const char* kBuiltInTracePassPhrase = "Velmo#Trace!2017-Jan22_qZ8r$wX4
 std::string environment(const char* name, std::string fallback) {
     const char* value = std::getenv(name);
     return value != nullptr && *value != '\0' ? std::string(value) : std::move(fallback);
+}
+
+constexpr const char* kSettingsFile = "velmo.ini";
+constexpr const char* kLoginSection = "login";
+
+// A setting from the environment, else from the settings file, else the value it has.
+std::string loginSetting(const std::filesystem::path& file, const char* key, const char* variable, std::string value) {
+    const std::string fromFile = readIniValue(file, kLoginSection, key);
+    return environment(variable, fromFile.empty() ? std::move(value) : fromFile);
 }
 
 }  // namespace
@@ -61,7 +72,16 @@ RunSettings RunSettings::fromEnvironment() {
     char* end = nullptr;
     const double parsed = std::strtod(scale.c_str(), &end);
     settings.timeScale = end != scale.c_str() && parsed > 0 ? parsed : 1.0;
+    readLoginSettings(settings);
     return settings;
+}
+
+void readLoginSettings(RunSettings& settings) {
+    const auto file = settings.runDir / kSettingsFile;
+    settings.appId = loginSetting(file, "appid", "VELMO_APPID", settings.appId);
+    settings.desktopLogin =
+        loginSetting(file, "desktop_login", "VELMO_DESKTOP_LOGIN", settings.desktopLogin ? "1" : "0") != "0";
+    settings.userAgent = loginSetting(file, "user_agent", "VELMO_USER_AGENT", settings.userAgent);
 }
 
 }  // namespace velmo

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <string>
 
+#include "http/request_headers.h"
+
 namespace velmo {
 
 struct RunSettings {
@@ -11,11 +13,21 @@ struct RunSettings {
     std::string loginHost = "login.weixin.qq.com";
     std::string webHost = "wx.qq.com";
     std::string updateHost;  // empty: no update check
+    // How the login presents itself. The defaults are what the service takes today; the older
+    // values (the appid "tt830u90s0p54dsxvs", the plain web way in, an old browser's agent) stay choosable.
+    std::string appId = "wx782c26e4c19acffb";
+    bool desktopLogin = true;  // the desktop client's way in, which accounts refused on the web page take
+    std::string userAgent{kDefaultUserAgent};
     std::string tracePassPhrase;
     double timeScale = 1.0;
 
+    // The environment wins over the settings file "velmo.ini" of the run directory, which wins over the defaults.
     static RunSettings fromEnvironment();
 };
+
+// Reads the login's settings from the settings file's [login] section ("appid", "desktop_login" as 1 or 0,
+// "user_agent") and then from VELMO_APPID, VELMO_DESKTOP_LOGIN and VELMO_USER_AGENT.
+void readLoginSettings(RunSettings& settings);
 
 // The folder of the running executable.
 std::filesystem::path executableFolder();

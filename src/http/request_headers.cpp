@@ -1,11 +1,29 @@
 #include "http/request_headers.h"
 
+#include <mutex>
+
 #include "http/text_ops.h"
 
 namespace velmo {
+namespace {
+
+std::mutex agentMutex;
+std::string agentInUse(kDefaultUserAgent);
+
+}  // namespace
+
+void setDefaultUserAgent(std::string_view agent) {
+    std::lock_guard lock(agentMutex);
+    agentInUse = agent;
+}
+
+std::string defaultUserAgent() {
+    std::lock_guard lock(agentMutex);
+    return agentInUse;
+}
 
 std::string userAgentFor(std::string_view extraHeaders) {
-    if (findNoCase(extraHeaders, "User-Agent:") == std::string_view::npos) return std::string(kDefaultUserAgent);
+    if (findNoCase(extraHeaders, "User-Agent:") == std::string_view::npos) return defaultUserAgent();
     const std::string agent(trimSpaces(textBetween(std::string(extraHeaders) + "\r\n", "User-Agent:", "\r\n")));
     if (!agent.empty()) return agent;
     const auto colon = extraHeaders.find(':');

@@ -7,7 +7,13 @@
 
 namespace velmo {
 
-inline constexpr std::string_view kDefaultUserAgent = "Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)";
+// A current desktop browser's: the service is wary of old ones.
+inline constexpr std::string_view kDefaultUserAgent =
+    "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0.0.0 Safari/537.36";
+
+// The agent every request names unless its own header block names another; set once at start-up.
+void setDefaultUserAgent(std::string_view agent);
+std::string defaultUserAgent();
 
 // The agent named by a "User-Agent:" line of `extraHeaders`, else the default.
 std::string userAgentFor(std::string_view extraHeaders);

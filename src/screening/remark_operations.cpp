@@ -3,13 +3,14 @@
 #include "core/body_template.h"
 #include "core/main_view.h"
 #include "core/request_stamps.h"
+#include "core/session_end.h"
 #include "core/wait.h"
 #include "http/code_pages.h"
 #include "screening/remark_names.h"
 #include "screening/result_marks.h"
 #include "screening/run_progress.h"
 #include "screening/screening_context.h"
-#include "screening/service_ret.h"
+#include "core/service_ret.h"
 #include "screening/text_sender.h"
 
 namespace velmo {
@@ -57,6 +58,7 @@ int setRemarkName(const ScreeningContext& context, const Text& userName, const T
     const std::string reply = context.web().httpPostUtf8(url, remarkBody(session, userName, remark));
     if (context.stopped()) return kRequestFailed;
     const int ret = serviceRet(reply);
+    if (isSessionEndCode(ret)) context.state.reportSessionEnded(session.sid, ret);
     context.state.writeTrace("re", [&] { return WebClient::replyText(reply); });
     if (ret == 0) {
         for (const std::size_t position : context.state.contacts().setRemarkName(userName, remark)) {
@@ -74,8 +76,8 @@ bool remarkZombiesAfterRun(const ScreeningContext& context) {
         if (rows.cell(row, ProgramState::kResultColumn) != resultMarks().zombie) continue;
         const auto record = context.state.contacts().friendAt(static_cast<std::size_t>(row));
         const Text userName = record ? record->userName : Text();
-        while (setRemarkName(context, userName, zombieRemarkName(remarked)) != 0) {
-            if (!failureCountdown(context)) return false;
+        for (int ret; (ret = setRemarkName(context, userName, zombieRemarkName(remarked))) != 0;) {
+            if (!failureCountdown(context, failureKindOf(ret))) return false;
         }
         if (context.stopped()) return false;
         ++remarked;
@@ -85,6 +87,7 @@ bool remarkZombiesAfterRun(const ScreeningContext& context) {
 }
 
 bool remarkAllFriends(const ScreeningContext& context) {
+    context.state.resetTooFrequent();
     ListTable& rows = context.state.friendRows();
     RunProgress progress(context.view, rows.tickedCount());
     for (std::size_t i = 0;; ++i) {

@@ -5,6 +5,7 @@
 #include "http/code_pages.h"
 #include "screening/remark_operations.h"
 #include "screening/screening_context.h"
+#include "screening/result_marks.h"
 #include "screening/screening_run.h"
 
 namespace velmo {
@@ -15,6 +16,11 @@ struct RunTexts {
     Text stop = fromUtf8("停止");
     Text pause = fromUtf8("暂停");
     Text resume = fromUtf8("继续");
+    Text goOnQuestion = fromUtf8("继续上次未完成的检测？");
+    Text startAgain = fromUtf8("重新开始");
+    Text sessionGone = fromUtf8("登录已断开，请先重新扫码登录");
+    Text restored = fromUtf8("继续上次的检测：已判定的好友不再发送，共");
+    Text people = fromUtf8("人");
 };
 
 const RunTexts& texts() {
@@ -36,15 +42,44 @@ void ScreeningCommands::toggleRun() {
 
 void ScreeningCommands::startRun() {
     if (running_) return;
-    running_ = true;
-    view_.setCaption(Caption::按钮_开始群发, texts().stop);
+    // Nothing can be sent in a session the service ended; a run would only fail friend after friend.
+    if (state_.sessionEnded()) {
+        view_.setStatusText(1, texts().sessionGone);
+        return;
+    }
     const bool screening = state_.screeningOptions().remarkZombies;
-    screeningThread_.start([this, screening](std::stop_token stop) { run(std::move(stop), screening); });
+    bool resuming = false;
+    if (screening && brokenOff_) {
+        const std::optional<bool> goOn = askToResume();
+        if (!goOn) return;
+        resuming = *goOn;
+        if (resuming) {
+            const int judged = brokenOff_->restoreInto(state_);
+            view_.setStatusText(1, texts().restored + std::to_string(judged) + texts().people);
+        } else {
+            // The zombies of the old run were kept for it; a new run finds them anew.
+            state_.zombieRows().clear();
+            state_.setRemarkSequence(1);
+        }
+        brokenOff_.reset();
+    }
+    running_ = true;
+    screeningRunning_ = screening;
+    view_.setCaption(Caption::按钮_开始群发, texts().stop);
+    screeningThread_.start(
+        [this, screening, resuming](std::stop_token stop) { run(std::move(stop), screening, resuming); });
 }
 
-void ScreeningCommands::run(std::stop_token stop, bool screening) {
+std::optional<bool> ScreeningCommands::askToResume() {
+    const int choice = view_.askChoice(texts().goOnQuestion, {texts().resume, texts().startAgain});
+    if (choice < 0) return std::nullopt;
+    return choice == 0;
+}
+
+void ScreeningCommands::run(std::stop_token stop, bool screening, bool resuming) {
     const ScreeningContext context{state_, view_, stop};
-    const bool finished = screening ? screeningRun(context) : remarkAllFriends(context);
+    const bool finished = screening ? screeningRun(context, resuming ? RunStart::resume : RunStart::fresh)
+                                    : remarkAllFriends(context);
     if (!finished) return;  // whoever stopped the run has set the caption
     running_ = false;
     view_.setCaption(Caption::按钮_开始群发, texts().start);
@@ -55,6 +90,20 @@ void ScreeningCommands::stop() {
     if (!running_.exchange(false)) return;
     view_.setCaption(Caption::按钮_开始群发, texts().start);
     view_.showProgress(0, 0, std::nullopt);
+}
+
+void ScreeningCommands::breakOff() {
+    const bool screeningWasRunning = running_ && screeningRunning_;
+    stop();
+    if (!screeningWasRunning) return;
+    // The friend in flight got its text, but its notice may be lost with the session: not judged.
+    const SendJob inFlight = state_.currentSendJob();
+    const int row = inFlight.rowNumber - 1;
+    ListTable& rows = state_.friendRows();
+    if (row >= 0 && rows.ticked(row) && rows.cell(row, ProgramState::kResultColumn) == resultMarks().fan) {
+        rows.setCell(row, ProgramState::kResultColumn, {});
+    }
+    brokenOff_ = BrokenOffRun::capture(state_);
 }
 
 void ScreeningCommands::togglePause() {

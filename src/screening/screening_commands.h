@@ -4,8 +4,10 @@
 #pragma once
 
 #include <atomic>
+#include <optional>
 
 #include "core/worker.h"
+#include "screening/broken_off_run.h"
 
 namespace velmo {
 
@@ -18,7 +20,8 @@ public:
 
     // GUI thread. "开始": starts a run; "停止": ends it at once.
     void toggleRun();
-    // GUI thread. Starts a run unless one is going.
+    // GUI thread. Starts a run unless one is going. After a run broken off by the end of a
+    // session, asks whether to go on with it or start again; the session must be alive.
     void startRun();
     // GUI thread: "暂停" holds the screening run before its next friend, "继续" lets it go on.
     void togglePause();
@@ -27,17 +30,26 @@ public:
     void onRemarkAllOption(bool ticked);
     // Ends a running run; the start button reads "开始" again.
     void stop();
+    // GUI thread: the session ended. A screening run ends at once, the friend in flight left
+    // unjudged, and is kept to go on in the next session; a remark-all run just ends.
+    void breakOff();
+    bool hasBrokenOffRun() const { return brokenOff_.has_value(); }
+    void forgetBrokenOffRun() { brokenOff_.reset(); }
     // The session ended: no longer paused, the pause button reads "暂停".
     void resetPause();
     bool running() const { return running_; }
 
 private:
-    void run(std::stop_token stop, bool screening);
+    void run(std::stop_token stop, bool screening, bool resuming);
+    // Asks whether to go on with the broken-off run; nothing when the user chose neither.
+    std::optional<bool> askToResume();
 
     ProgramState& state_;
     MainView& view_;
     std::atomic<bool> running_{false};  // what the start button's caption says: "停止" while true
     bool pauseShown_ = false;           // the pause button reads "继续"
+    bool screeningRunning_ = false;     // the run going is a screening run, not remark-all; GUI thread
+    std::optional<BrokenOffRun> brokenOff_;
     Worker screeningThread_;
 };
 

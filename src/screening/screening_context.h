@@ -18,7 +18,8 @@ struct ScreeningContext {
     std::stop_token stop;
 
     WebClient web() const { return state.webClient(stop); }
-    bool stopped() const { return stop.stop_requested(); }
+    // Stopped, or the service ended the session: nothing more can be done in it.
+    bool stopped() const { return stop.stop_requested() || state.sessionEnded(); }
 };
 
 }  // namespace velmo

@@ -19,6 +19,8 @@ constexpr int kPausePollMilliseconds = 500;
 bool serveFriend(const ScreeningContext& context, const SendJob& job, int interval) {
     context.state.setCurrentSendJob(job);
     if (!sendToFriend(context) || !waitWithEvents(interval, context.stop)) return false;
+    // A session that ended meanwhile may have lost this friend's notice: the friend stays unjudged.
+    if (context.stopped()) return false;
     const int row = job.rowNumber - 1;
     if (context.state.friendRows().cell(row, ProgramState::kResultColumn) == resultMarks().fan) {
         context.state.friendRows().setTicked(row, false);
@@ -30,7 +32,7 @@ bool serveFriend(const ScreeningContext& context, const SendJob& job, int interv
 // after the failure countdown, until none is refused.
 bool resendRateLimited(const ScreeningContext& context, const std::vector<SendJob>& served, int interval) {
     for (auto refused = context.state.takeRateLimited(); !refused.empty(); refused = context.state.takeRateLimited()) {
-        if (!failureCountdownHoldingTheRun(context)) return false;
+        if (!failureCountdownHoldingTheRun(context, FailureKind::tooFrequent)) return false;
         for (const SendJob& job : served) {
             if (std::find(refused.begin(), refused.end(), job.userName) == refused.end()) continue;
             if (!serveFriend(context, job, interval)) return false;
@@ -52,19 +54,30 @@ void clearResultColumn(const ScreeningContext& context) {
     context.state.friendRows().fillColumn(ProgramState::kResultColumn, {});
 }
 
-bool screeningRun(const ScreeningContext& context) {
+bool screeningRun(const ScreeningContext& context, RunStart start) {
     const int interval = leadingNumber(context.state.screeningOptions().sendInterval);
-    clearResultColumn(context);
-    context.state.takeRateLimited();  // notices from before this run name no text of it
     ListTable& rows = context.state.friendRows();
-    RunProgress progress(context.view, rows.tickedCount());
+    // Going on, the friends judged before the break keep their results and get no second text.
+    const bool resuming = start == RunStart::resume;
+    if (!resuming) clearResultColumn(context);
+    context.state.takeRateLimited();  // notices from before this run name no text of it
+    context.state.resetTooFrequent();
+    const auto judged = [&rows](int row) { return !rows.cell(row, ProgramState::kResultColumn).empty(); };
+    int judgedTicked = 0;  // zombies found before the break; their fans are unticked
+    int judgedAll = 0;
+    for (int row = 0; resuming && row < rows.rowCount(); ++row) {
+        if (!judged(row)) continue;
+        ++judgedAll;
+        if (rows.ticked(row)) ++judgedTicked;
+    }
+    RunProgress progress(context.view, rows.tickedCount() - judgedTicked);
     const std::size_t count = context.state.contacts().friendCount();
     std::vector<SendJob> served;
-    int sequence = 1;
+    int sequence = 1 + judgedAll;  // the texts go on in turn from where the run broke off
     for (std::size_t i = 0; i < count; ++i) {
         if (!waitWhilePaused(context)) return false;
         const int row = static_cast<int>(i);
-        if (!rows.ticked(row)) continue;
+        if (!rows.ticked(row) || (resuming && judged(row))) continue;
         const auto record = context.state.contacts().friendAt(i);
         if (!record) break;  // the list was read anew meanwhile
         served.push_back({.rowNumber = row + 1, .userName = record->userName, .sequence = sequence++});

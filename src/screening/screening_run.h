@@ -7,8 +7,13 @@ namespace velmo {
 
 struct ScreeningContext;
 
+enum class RunStart {
+    fresh,   // every ticked friend, results cleared first
+    resume,  // a run broken off by the end of a session: ticked friends with a result are skipped
+};
+
 // The whole run, end-of-run remarks included. False when stopped first.
-bool screeningRun(const ScreeningContext& context);
+bool screeningRun(const ScreeningContext& context, RunStart start = RunStart::fresh);
 // Holds while the run is paused. False when stopped first.
 bool waitWhilePaused(const ScreeningContext& context);
 void clearResultColumn(const ScreeningContext& context);

@@ -1,14 +1,17 @@
 #include "screening/text_sender.h"
 
+#include <algorithm>
+
 #include "core/body_template.h"
 #include "core/main_view.h"
 #include "core/request_stamps.h"
+#include "core/session_end.h"
 #include "core/wait.h"
 #include "http/code_pages.h"
 #include "http/request_engine.h"
 #include "screening/result_marks.h"
 #include "screening/screening_context.h"
-#include "screening/service_ret.h"
+#include "core/service_ret.h"
 
 namespace velmo {
 namespace {
@@ -16,6 +19,8 @@ namespace {
 constexpr std::string_view kSendTemplate =
     R"({"BaseRequest":{"Uin":#uin,"Sid":"#sid","Skey":"#skey","DeviceID":"#d"},"Msg":{"Type":1,"Content":"#xx","FromUserName":"#fs","ToUserName":"#js","LocalID":"#l","ClientMsgId":"#l"},"Scene":0})";
 constexpr int kPieceGapMilliseconds = 500;
+constexpr int kRetTooFrequent = 1205;
+constexpr int kLongestPauseSeconds = 3600;
 
 }  // namespace
 
@@ -71,9 +76,10 @@ bool sendToFriend(const ScreeningContext& context) {
     const std::string url = session.baseUrl + "/cgi-bin/mmwebwx-bin/webwxsendmsg?pass_ticket=" + session.passTicket;
     for (std::size_t i = 0; i < pieces.size();) {
         const int ret = sendTextMessage(context, url, pieces[i], job);
+        if (isSessionEndCode(ret)) context.state.reportSessionEnded(session.sid, ret);
         if (context.stopped()) return false;
         if (ret != 0) {
-            if (!failureCountdown(context)) return false;
+            if (!failureCountdown(context, failureKindOf(ret))) return false;
             i = 0;  // the whole text again, pieces already sent included
             continue;
         }
@@ -85,19 +91,34 @@ bool sendToFriend(const ScreeningContext& context) {
     return true;
 }
 
-bool failureCountdown(const ScreeningContext& context) {
+FailureKind failureKindOf(int ret) { return ret == kRetTooFrequent ? FailureKind::tooFrequent : FailureKind::other; }
+
+int failurePauseSeconds(int basePause, FailureKind kind, int tooFrequentInRun) {
+    if (kind != FailureKind::tooFrequent || tooFrequentInRun < 2) return basePause;
+    long long seconds = basePause;
+    for (int doubling = 1; doubling < tooFrequentInRun && seconds < kLongestPauseSeconds; ++doubling) seconds *= 2;
+    return static_cast<int>(std::min<long long>(seconds, std::max(basePause, kLongestPauseSeconds)));
+}
+
+bool failureCountdown(const ScreeningContext& context, FailureKind kind) {
     static const Text countdown = fromUtf8("正在等待重新开始,倒计时:");
-    const int seconds = leadingNumber(context.state.screeningOptions().failurePause);
+    static const Text doubled = fromUtf8("服务限制操作频率，等待加倍为");
+    static const Text secondsThen = fromUtf8("秒，倒计时:");
+    if (context.stopped()) return false;
+    const int basePause = leadingNumber(context.state.screeningOptions().failurePause);
+    const int refusals = kind == FailureKind::tooFrequent ? context.state.noteTooFrequent() : 0;
+    const int seconds = failurePauseSeconds(basePause, kind, refusals);
+    const Text label = seconds != basePause ? doubled + std::to_string(seconds) + secondsThen : countdown;
     for (int k = 1; k <= seconds; ++k) {
         if (!waitWithEvents(1000, context.stop)) return false;
-        context.view.setStatusText(1, countdown + std::to_string(seconds - k));
+        context.view.setStatusText(1, label + std::to_string(seconds - k));
     }
     return !context.stopped();
 }
 
-bool failureCountdownHoldingTheRun(const ScreeningContext& context) {
+bool failureCountdownHoldingTheRun(const ScreeningContext& context, FailureKind kind) {
     context.state.setScreeningPaused(true);
-    const bool waited = failureCountdown(context);
+    const bool waited = failureCountdown(context, kind);
     context.state.setScreeningPaused(false);
     return waited;
 }

@@ -30,10 +30,18 @@ int sendTextMessage(const ScreeningContext& context, const std::string& url, con
 // the first piece after every failure, then marks its row "粉丝" (a row already
 // marked "僵尸" keeps its mark). False when stopped first.
 bool sendToFriend(const ScreeningContext& context);
-// Waits the seconds of 编辑框_失败暂停, counting down in the status bar. False when stopped first.
-bool failureCountdown(const ScreeningContext& context);
+// Why a send or a remark failed: the service refusing it as too frequent (Ret 1205, or its
+// "发送消息过于频繁" notice) is answered with longer and longer pauses.
+enum class FailureKind { other, tooFrequent };
+FailureKind failureKindOf(int ret);
+// The pause after a failure: the seconds of 编辑框_失败暂停, but after the run's second refusal as too
+// frequent and each one after, twice the pause before, up to an hour.
+int failurePauseSeconds(int basePause, FailureKind kind, int tooFrequentInRun);
+
+// Waits the failure pause, counting down in the status bar. False when stopped first.
+bool failureCountdown(const ScreeningContext& context, FailureKind kind = FailureKind::other);
 // The same with the screening run held before its next friend meanwhile; the
 // hold is let go at the end, even if the user paused the run in between.
-bool failureCountdownHoldingTheRun(const ScreeningContext& context);
+bool failureCountdownHoldingTheRun(const ScreeningContext& context, FailureKind kind = FailureKind::other);
 
 }  // namespace velmo

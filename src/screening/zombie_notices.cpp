@@ -30,10 +30,11 @@ const NoticeTexts& texts() {
 void handleZombieNotice(const ScreeningContext& context, const Text& from) {
     markZombieRows(context.state, from);
     const Text remark = zombieRemarkName(context.state.takeRemarkNumber());
-    if (context.state.screeningOptions().remarkWhileSending && setRemarkName(context, from, remark) != 0) {
+    if (context.state.screeningOptions().remarkWhileSending) {
+        const int ret = setRemarkName(context, from, remark);
         if (context.stopped()) return;
         // The end-of-run remarking gives this friend its remark after all.
-        if (!failureCountdownHoldingTheRun(context)) return;
+        if (ret != 0 && !failureCountdownHoldingTheRun(context, failureKindOf(ret))) return;
     }
     addZombieListRow(context, from, remark);
 }

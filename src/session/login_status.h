@@ -9,6 +9,9 @@ namespace velmo {
 enum class LoginResult {
     loggedIn,
     noLoginId,       // kind A: jslogin gave no id
+    loginIdRefused,  // jslogin answered with a code other than 200
+    qrCodeExpired,   // the QR code expired again after every fresh one
+    refused,         // the redirect page's ret was not 0: the service refused this account
     notConfirmed,    // kind B: the polls timed out, or no usable redirect came
     noSession,       // kind C: the redirect page held no credentials
     notLoggedIn,     // kind D: the profile had no nickname
@@ -21,6 +24,7 @@ enum class LoginStep {
     fetchingQrCode,
     waitingForScan,
     scanned,    // the phone has scanned the code; the user confirms on it
+    qrCodeRenewed,  // the code expired and a fresh one is shown
     loggingIn,  // confirmed: the session is opened and initialised
     ready,
 };

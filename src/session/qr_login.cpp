@@ -10,6 +10,8 @@
 #include "http/code_pages.h"
 #include "http/request_engine.h"
 #include "http/text_files.h"
+#include "http/url.h"
+#include "session/desktop_login.h"
 #include "session/login_replies.h"
 #include "session/push_host.h"
 #include "session/session_init.h"
@@ -21,6 +23,8 @@ constexpr int kMaxPolls = 60;
 const char* const kPollTimedOut = "轮询超时";
 const char* const kQrWindowGone = "二维码窗口关毕";
 const char* const kQrWindowClosedByUser = "关毕二维码窗口";
+const char* const kQrCodeExpired = "二维码过期";
+constexpr int kMaxQrRenewals = 5;
 
 // Scoped so that a sequence, however it ends, leaves the program ready for the next.
 class RunningFlag {
@@ -49,9 +53,15 @@ LoginResult QrLogin::runLoginSequence(std::stop_token outerStop) {
     if (running_) return LoginResult::alreadyRunning;
     RunningFlag running(running_);
     failure_ = {};
+    failureDetail_.clear();
     const LoginResult result = runSteps(std::move(outerStop));
     const Text failureText = loginFailureText(result);
-    if (!failureText.empty()) view_.setStatusText(1, failureText + requestFailureNote(failure_));
+    if (!failureText.empty()) {
+        const Text detail = failureDetail_.empty() ? Text() : fromUtf8("：") + failureDetail_;
+        view_.setStatusText(1, failureText + detail + requestFailureNote(failure_));
+    }
+    // The service's refusal says what the account can do instead; it must not pass unseen.
+    if (result == LoginResult::refused) view_.showMessage(failureDetail_);
     return result;
 }
 
@@ -67,15 +77,43 @@ LoginResult QrLogin::runSteps(std::stop_token outerStop) {
 
     steps_.resetSession();
     showStep(LoginStep::fetchingQrCode);
+    LoginResult result = showNewQrCode(web, stop);
+    // An expired code is replaced by a fresh one a few times, as the web page does.
+    for (int renewals = 0; result == LoginResult::loggedIn; ++renewals) {
+        result = waitForConfirmation(stop);
+        if (result != LoginResult::qrCodeExpired || renewals == kMaxQrRenewals) break;
+        // Cleared before the new code is asked for, so a window closed meanwhile still counts.
+        state_.updateSession([](SessionState& s) { s.pollOutcome.clear(); });
+        result = showNewQrCode(web, stop);
+        if (result == LoginResult::loggedIn) showStep(LoginStep::qrCodeRenewed);
+    }
+    if (result != LoginResult::loggedIn) return result;
+
+    showStep(LoginStep::loggingIn);
+    result = openLoginSession(state_.session().pollOutcome, stop);
+    if (result != LoginResult::loggedIn) return result;
+    result = initialiseSession(web, stop);
+    if (result != LoginResult::loggedIn) return result;
+
+    steps_.loadContacts(stop);
+    if (stop.stop_requested()) return LoginResult::stopped;
+    steps_.restartSyncLoop();
+    showStep(LoginStep::ready);
+    return LoginResult::loggedIn;
+}
+
+LoginResult QrLogin::showNewQrCode(const WebClient& web, std::stop_token stop) {
     const std::string uuid = fetchLoginUuid(web);
     if (stop.stop_requested()) return LoginResult::stopped;
     if (uuid.empty()) {
         failure_ = web.lastFailure();
-        return LoginResult::noLoginId;
+        return failureDetail_.empty() ? LoginResult::noLoginId : LoginResult::loginIdRefused;
     }
     state_.updateSession([&uuid](SessionState& s) { s.loginUuid = uuid; });
+    return showQrCode(stop) ? LoginResult::loggedIn : LoginResult::stopped;
+}
 
-    if (!showQrCode(stop)) return LoginResult::stopped;
+LoginResult QrLogin::waitForConfirmation(std::stop_token stop) {
     showStep(LoginStep::waitingForScan);
     scanned_ = false;
     poller_.start([this](std::stop_token pollStop) { pollLogin(pollStop); });
@@ -95,22 +133,12 @@ LoginResult QrLogin::runSteps(std::stop_token outerStop) {
     if (stop.stop_requested()) return LoginResult::stopped;  // a log-out closes the window too
     const SessionState polled = state_.session();
     if (polled.pollOutcome == fromUtf8(kQrWindowClosedByUser)) return LoginResult::cancelled;
+    if (polled.pollOutcome == fromUtf8(kQrCodeExpired)) return LoginResult::qrCodeExpired;
     if (polled.pollOutcome == fromUtf8(kPollTimedOut) || polled.pollOutcome == fromUtf8(kQrWindowGone) ||
         !polled.scanConfirmed || polled.baseUrl.empty()) {
         failure_ = pollFailure_;
         return LoginResult::notConfirmed;
     }
-    showStep(LoginStep::loggingIn);
-    if (openLoginSession(polled.pollOutcome, stop) != 1) {
-        return stop.stop_requested() ? LoginResult::stopped : LoginResult::noSession;
-    }
-    const LoginResult result = initialiseSession(web, stop);
-    if (result != LoginResult::loggedIn) return result;
-
-    steps_.loadContacts(stop);
-    if (stop.stop_requested()) return LoginResult::stopped;
-    steps_.restartSyncLoop();
-    showStep(LoginStep::ready);
     return LoginResult::loggedIn;
 }
 
@@ -136,14 +164,17 @@ LoginResult QrLogin::initialiseSession(const WebClient& web, std::stop_token sto
 
 std::string QrLogin::fetchLoginUuid(const WebClient& web) {
     const RunSettings& settings = state_.settings();
-    const std::string url = "https://" + settings.loginHost +
-                            "/jslogin?appid=tt830u90s0p54dsxvs&redirect_uri=https%3A%2F%2F" + settings.webHost +
-                            "%2Fcgi-bin%2Fmmwebwx-bin%2Fwebwxnewloginpage&fun=new&lang=zh_CN&_=" + timestampText() +
-                            timestampText();
+    const std::string url = "https://" + settings.loginHost + "/jslogin?appid=" + settings.appId +
+                            "&redirect_uri=" + loginPageRedirectUri(settings) + "&fun=new&lang=zh_CN&_=" +
+                            timestampText() + timestampText();
     const Text reply = web.httpGetText(url);
-    const std::string uuid = loginUuidOf(reply);
+    const LoginIdReply answer = readLoginIdReply(reply);
+    if (answer.code != 200 && answer.code != 0) {
+        failureDetail_ = fromUtf8("代码") + std::to_string(answer.code) +
+                         (answer.error.empty() ? Text() : fromUtf8("，") + answer.error);
+    }
     state_.writeTrace("1", [&] { return url + "\r\n\r\n" + reply; });
-    return uuid;
+    return answer.uuid;
 }
 
 bool QrLogin::showQrCode(std::stop_token stop) {
@@ -193,6 +224,12 @@ void QrLogin::pollLogin(std::stop_token stop) {
             return;
         }
         if (answer.redirected) break;
+        if (answer.expired) {
+            state_.updateSession([](SessionState& s) {
+                if (s.pollOutcome.empty()) s.pollOutcome = fromUtf8(kQrCodeExpired);
+            });
+            return;
+        }
         if (!waitWithEvents(2000, stop)) return;
     }
 
@@ -208,12 +245,15 @@ void QrLogin::pollLogin(std::stop_token stop) {
     });
 }
 
-int QrLogin::openLoginSession(const std::string& url, std::stop_token stop) {
+LoginResult QrLogin::openLoginSession(const std::string& url, std::stop_token stop) {
+    const RunSettings& settings = state_.settings();
+    const std::string headers = settings.desktopLogin ? desktopLoginHeaders(urlHost(url)) : std::string();
     Text page;
     std::string cookies;
     for (int attempt = 0; page.size() < 10 && attempt < 3; ++attempt) {
-        const HttpReply reply = HttpRequestEngine({.url = url, .noRedirect = true}, stop);
-        if (stop.stop_requested()) return -1;
+        const HttpReply reply =
+            HttpRequestEngine({.url = url, .extraHeaders = headers, .noRedirect = true}, stop);
+        if (stop.stop_requested()) return LoginResult::stopped;
         cookies = reply.receivedCookies;
         page = utf8ToGbk(textFromBytes(reply.body));
         failure_ = reply.failure;
@@ -222,7 +262,7 @@ int QrLogin::openLoginSession(const std::string& url, std::stop_token stop) {
     state_.cookieJar().replace(cookies);
 
     const SessionCredentials credentials = readRedirectPage(page);
-    const bool complete = credentials.complete();
+    const bool complete = credentials.complete() && !credentials.refused();
     if (complete) {
         state_.updateSession([&credentials](SessionState& s) {
             s.sid = credentials.sid;
@@ -233,7 +273,11 @@ int QrLogin::openLoginSession(const std::string& url, std::stop_token stop) {
     }
     state_.writeTrace("3", page);
     state_.writeTrace("3++", [&] { return url + "\r\n\r\n" + state_.cookieJar().text(); });
-    return complete ? 1 : -1;
+    if (credentials.refused()) {
+        failureDetail_ = credentials.message.empty() ? fromUtf8("代码") + credentials.ret : credentials.message;
+        return LoginResult::refused;
+    }
+    return complete ? LoginResult::loggedIn : LoginResult::noSession;
 }
 
 }  // namespace velmo

@@ -45,10 +45,14 @@ public:
 private:
     LoginResult runSteps(std::stop_token outerStop);
     void showStep(LoginStep step);
+    // A login id and its QR picture in the QR window; loggedIn when shown.
+    LoginResult showNewQrCode(const WebClient& web, std::stop_token stop);
+    // Polls until the phone confirmed (loggedIn), the code expired, or the login failed.
+    LoginResult waitForConfirmation(std::stop_token stop);
     std::string fetchLoginUuid(const WebClient& web);
     bool showQrCode(std::stop_token stop);
     void pollLogin(std::stop_token stop);
-    int openLoginSession(const std::string& url, std::stop_token stop);
+    LoginResult openLoginSession(const std::string& url, std::stop_token stop);
     LoginResult initialiseSession(const WebClient& web, std::stop_token stop);
 
     ProgramState& state_;
@@ -61,6 +65,8 @@ private:
     std::atomic<bool> scanned_{false};
     // The failed request behind a login's failure, told after its text; GUI thread.
     RequestFailure failure_;
+    // What the service said of a failed login (a jslogin code, a refusal's text); GUI thread.
+    Text failureDetail_;
     // The poller's latest poll's; read once the poller has ended.
     RequestFailure pollFailure_;
 };

@@ -18,6 +18,14 @@ namespace {
 constexpr std::string_view kInitTemplate = R"({"BaseRequest":{"Uin":"#uin","Sid":"#sid","Skey":"#skey","DeviceID":"#d"}})";
 constexpr std::string_view kSyncKeyItem = R"({"Key": #k,"Val": #v})";
 
+void storeSyncKey(ProgramState& state, const SyncKeyForms& forms) {
+    state.updateSession([&forms](SessionState& s) {
+        s.syncKeyQuery = forms.query;
+        s.syncKeyList = forms.list;
+        s.syncKeyCount = forms.count;
+    });
+}
+
 }  // namespace
 
 void initSession(ProgramState& state, const WebClient& web) {
@@ -79,13 +87,11 @@ SyncKeyForms syncKeyForms(const JsonReader& reply) {
 
 void readSyncKey(ProgramState& state) { readSyncKey(state, JsonReader::fromText(state.session().sessionReply)); }
 
-void readSyncKey(ProgramState& state, const JsonReader& reply) {
+void readSyncKey(ProgramState& state, const JsonReader& reply) { storeSyncKey(state, syncKeyForms(reply)); }
+
+void readSyncKeyIfValid(ProgramState& state, const JsonReader& reply) {
     const SyncKeyForms forms = syncKeyForms(reply);
-    state.updateSession([&forms](SessionState& s) {
-        s.syncKeyQuery = forms.query;
-        s.syncKeyList = forms.list;
-        s.syncKeyCount = forms.count;
-    });
+    if (forms.count != "0") storeSyncKey(state, forms);
 }
 
 }  // namespace velmo

@@ -28,6 +28,8 @@ void readSelfProfile(ProgramState& state, const WebClient& web, MainView& view);
 void readSyncKey(ProgramState& state);
 // The same from a reply already parsed.
 void readSyncKey(ProgramState& state, const JsonReader& reply);
+// The same when the reply holds a SyncKey with at least one key; else the forms stay as they are.
+void readSyncKeyIfValid(ProgramState& state, const JsonReader& reply);
 
 SyncKeyForms syncKeyForms(const JsonReader& reply);
 

@@ -4,6 +4,8 @@
 #include "core/program_state.h"
 #include "core/reply_values.h"
 #include "core/request_stamps.h"
+#include "core/service_ret.h"
+#include "core/session_end.h"
 #include "core/wait.h"
 #include "http/json_reader.h"
 #include "http/text_patterns.h"
@@ -77,27 +79,31 @@ void SyncLoop::run(std::stop_token stop) {
         const Text reply = web.httpLongPollText(url);
         if (stop.stop_requested()) return;
 
+        state_.writeTrace("heartbeat", [&] { return url + "\r\n\r\n" + reply; });
         if (const auto check = readSyncCheck(reply)) {
             const std::string& status = check->retcode;
-            if (status == "0" && check->selector != "0") syncMessages(stop);
-            if (status == "1101" || status == "1000") {
-                syncMessages(stop);
-                if (!waitWithEvents(10000, stop)) return;
+            // The session is over: every further check would be refused too.
+            if (isSessionEndCode(status)) {
+                state_.reportSessionEnded(session.sid, std::stoi(status));
+                return;
+            }
+            if (status == "0" && check->selector != "0" && !syncMessages(stop)) return;
+            if (status == "1000") {
+                if (!syncMessages(stop) || !waitWithEvents(10000, stop)) return;
             }
         }
-        state_.writeTrace("heartbeat", [&] { return url + "\r\n\r\n" + reply; });
         waitWithEvents(3000, stop);
     }
 }
 
-void SyncLoop::syncMessages(std::stop_token stop) {
+bool SyncLoop::syncMessages(std::stop_token stop) {
     const WebClient web = state_.webClient(stop);
     const SessionState session = state_.session();
     const std::string url =
         session.baseUrl + "/cgi-bin/mmwebwx-bin/webwxsync?sid=" + session.sid + "&skey=" + session.skey;
     const std::string body = buildSyncBody(session);
     const Text reply = web.httpPostText(url, body);
-    if (stop.stop_requested()) return;
+    if (stop.stop_requested()) return false;
     int round = 0;
     state_.updateSession([&](SessionState& s) {
         s.sessionReply = reply;
@@ -105,9 +111,16 @@ void SyncLoop::syncMessages(std::stop_token stop) {
     });
     // Parsed once for the SyncKey and the intake, from the converted text, which holds no invalid UTF-8.
     const auto parsed = JsonReader::fromText(reply);
-    readSyncKey(state_, parsed);
     state_.writeTrace("sync\\sync" + std::to_string(round), [&] { return url + "\r\n\r\n" + body + "\r\n\r\n" + reply; });
+    const int ret = serviceRet(parsed);
+    if (isSessionEndCode(ret)) {
+        state_.reportSessionEnded(session.sid, ret);
+        return false;
+    }
+    // A failed round keeps the key it was asked with: an empty one would lose the notices waiting.
+    if (ret == 0) readSyncKeyIfValid(state_, parsed);
     processSyncMessages_(parsed, stop);
+    return true;
 }
 
 }  // namespace velmo

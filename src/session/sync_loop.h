@@ -37,7 +37,8 @@ public:
     void run(std::stop_token stop);
 
 private:
-    void syncMessages(std::stop_token stop);
+    // False when stopped or the session ended.
+    bool syncMessages(std::stop_token stop);
 
     ProgramState& state_;
     MessageIntake processSyncMessages_;

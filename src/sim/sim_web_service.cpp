@@ -10,26 +10,14 @@
 #include "sim/sim_json_writer.h"
 #include "sim/sim_pictures.h"
 #include "sim/sim_pinyin.h"
+#include "sim/sim_user_names.h"
+#include "sim/sim_web_service_parts.h"
 
 namespace velmo {
 namespace {
 
 using namespace std::chrono_literals;
-
-constexpr std::string_view cgi = "/cgi-bin/mmwebwx-bin/";
-constexpr std::string_view qrCodePrefix = "/qrcode/";
-constexpr std::string_view urlSafeAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
-constexpr std::string_view base64Alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-constexpr std::string_view alphanumeric = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-constexpr std::string_view hexDigits = "0123456789abcdef";
-
-// The service's Ret values.
-constexpr int retBadRequest = 1;
-constexpr int retUnknownSession = 1100;
-constexpr int retSessionEnded = 1101;
-constexpr int retLoginRefused = 1203;
-constexpr int retNoSuchContact = 1204;
-constexpr int retTooFrequent = 1205;
+using namespace simweb;
 
 // The system notices as the service words them; it sends the link HTML-escaped.
 constexpr std::string_view deletedNotice =
@@ -46,53 +34,6 @@ constexpr std::array chatTexts{"在吗？",
                                "明天几点到？",
                                "好的<span class=\"emoji emoji1f44d\"></span>"};
 
-std::int64_t unixNow() {
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
-
-std::optional<std::int64_t> parseNumber(std::string_view text) {
-    std::int64_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
-
-std::string percentEncodeBase64(std::string_view text) {
-    std::string out;
-    for (const char c : text) {
-        switch (c) {
-            case '+': out += "%2B"; break;
-            case '/': out += "%2F"; break;
-            case '=': out += "%3D"; break;
-            default: out += c;
-        }
-    }
-    return out;
-}
-
-// Cookie items "a=1;b=2;" or "a=1; b=2": the first value of `name`.
-std::optional<std::string> cookieValue(const SimRequest& request, std::string_view name) {
-    for (const auto& [header, value] : request.headers) {
-        if (toLowerAscii(header) != "cookie") continue;
-        for (const auto item : splitText(value, ";")) {
-            const auto trimmed = trimSpaces(item);
-            const auto equals = trimmed.find('=');
-            if (equals == std::string_view::npos) continue;
-            if (trimSpaces(trimmed.substr(0, equals)) == name)
-                return std::string(trimSpaces(trimmed.substr(equals + 1)));
-        }
-    }
-    return std::nullopt;
-}
-
-// A member's string value from a parsed body; nullopt when absent.
-std::optional<std::string> bodyText(const JsonReader& body, std::string_view path) {
-    const JsonNode node = body[path];
-    if (!node.exists() || node.isArray() || node.isObject()) return std::nullopt;
-    return simJsonUnquote(node.rawUtf8());
-}
-
 // The notice a text to `recipient` brings; nullopt for someone who still has the user as a friend.
 std::optional<std::string> zombieNotice(const SimContact& recipient) {
     if (recipient.kind == SimContactKind::stranger ||
@@ -107,82 +48,15 @@ std::optional<std::string> zombieNotice(const SimContact& recipient) {
 
 }  // namespace
 
-// --- state -----------------------------------------------------------------
-
-struct SimWebService::LoginCode {
-    std::string uuid;
-    Clock::time_point created;
-    bool scanned = false;
-    bool scanReported = false;  // a poll has answered 201 for the scan
-    bool confirmed = false;
-    bool expired = false;
-    std::optional<Clock::time_point> confirmAt;
-    std::int64_t scanTime = 0;
-    std::string ticket;
-    bool ticketUsed = false;
-};
-
-struct SimWebService::Session {
-    std::string uin;
-    std::string sid;
-    std::string skey;
-    std::string passTicket;  // percent-encoded, as in the page
-    std::string dataTicket;
-    std::string authTicket;
-    std::string uvid;
-    std::int64_t loadTime = 0;
-    bool alive = true;
-    // Every message of the session in order; the SyncKey's key 1 is a cursor into it.
-    std::vector<SimChatMessage> messages;
-    std::size_t issuedCursor = 0;  // where the last SyncKey handed out points
-    std::multimap<Clock::time_point, SimChatMessage> notYetDue;  // notices, by the time they come due
-    std::int64_t keyBase1 = 0;
-    std::int64_t keyBase2 = 0;
-    std::int64_t keyBase3 = 0;
-    std::int64_t rounds = 0;
-    std::int64_t key1000 = 0;
-    std::int64_t contactSeqBase = 0;
-    Clock::time_point lastChat;
-};
-
-struct SimWebService::Credentials {
-    std::optional<std::string> uin;
-    std::optional<std::string> sid;
-    std::optional<std::string> skey;
-    std::optional<std::string> passTicket;  // decoded
-    std::optional<std::string> cookieUin;
-    std::optional<std::string> cookieSid;
-
-    void takeCookies(const SimRequest& request) {
-        cookieUin = cookieValue(request, "wxuin");
-        cookieSid = cookieValue(request, "wxsid");
-    }
-    // BaseRequest of a parsed body; an empty Skey (webwxinit sends one) says nothing.
-    void takeBaseRequest(const JsonReader& body) {
-        uin = bodyText(body, "BaseRequest.Uin");
-        sid = bodyText(body, "BaseRequest.Sid");
-        skey = bodyText(body, "BaseRequest.Skey");
-        if (skey && skey->empty()) skey.reset();
-    }
-
-    // What a JSON endpoint is shown: the body's BaseRequest and the cookies,
-    // and the pass_ticket query parameter for the endpoints that check it.
-    enum class PassTicket { ignored, checked };
-    static Credentials fromBody(const SimRequest& request, const JsonReader& body, PassTicket passTicketRule) {
-        Credentials presented;
-        presented.takeBaseRequest(body);
-        presented.takeCookies(request);
-        if (passTicketRule == PassTicket::checked) presented.passTicket = request.queryValue("pass_ticket");
-        return presented;
-    }
-};
-
 SimServiceOptions SimServiceOptions::demo() {
     SimServiceOptions options;
     options.autoConfirmAfter = 3000ms;
     options.statusNotifyAfterLogin = true;
     options.friendChatEvery = 40000ms;
     options.noticeDelay = 150ms;  // a notice comes a moment after the text, as on the service
+    // Today's service: many accounts only get in the desktop way, and every login renames everyone.
+    options.refusePlainWebLogin = true;
+    options.newUserNamesEachLogin = true;
     return options;
 }
 
@@ -251,233 +125,6 @@ void SimWebService::failNext(std::string_view path, SimFailure failure, int time
     for (int i = 0; i < times; ++i) queue.push_back(failure);
 }
 
-template <class Done>
-bool SimWebService::waitUntil(Lock& lock, Clock::time_point until, const SimControl& control, Done done) {
-    // The server's stop cannot wake our condition variable, so long waits go in short slices.
-    constexpr Clock::duration slice = 20ms;
-    while (!done()) {
-        if (control.stopping()) return false;
-        const auto now = Clock::now();
-        if (now >= until) return false;
-        changed_.wait_for(lock, std::min<Clock::duration>(until - now, slice));
-    }
-    return true;
-}
-
-// --- the login host ----------------------------------------------------------
-
-SimResponse SimWebService::jsLogin(const SimRequest& request) {
-    if (request.queryValue("appid").value_or("") != options_.appId) {
-        return simJavaScriptResponse(simJsLoginError(400, "invalid appid"));
-    }
-    Lock lock(mutex_);
-    const auto now = Clock::now();
-    // Codes nobody can use any more are forgotten; held polls keep theirs alive.
-    std::erase_if(codes_, [&](const auto& entry) { return now - entry.second->created > 2 * options_.qrCodeLifetime; });
-    auto code = std::make_shared<LoginCode>();
-    do {
-        // The client finds the web host with "https.+.com"; a "com" in an id would stretch it.
-        code->uuid = randomText(urlSafeAlphabet, 10) + "==";
-    } while (code->uuid.find("com") != std::string::npos || codes_.contains(code->uuid));
-    code->created = now;
-    newestUuid_ = code->uuid;
-    codes_[code->uuid] = code;
-    return simJavaScriptResponse(simJsLoginReply(code->uuid));
-}
-
-SimResponse SimWebService::qrCodePicture(const SimRequest& request) {
-    const std::string uuid = request.path.substr(qrCodePrefix.size());
-    if (options_.autoConfirmAfter) {
-        Lock lock(mutex_);
-        const auto found = codes_.find(uuid);
-        if (found != codes_.end()) {
-            LoginCode& code = *found->second;
-            updateCode(code, Clock::now());
-            if (!code.scanned && scanLocked(code)) code.confirmAt = Clock::now() + *options_.autoConfirmAfter;
-        }
-    }
-    // The picture encodes the phone's login link for whatever id is asked, as the service's does.
-    return simJpegResponse(simQrCodeJpeg("https://login.weixin.qq.com/l/" + uuid));
-}
-
-SimResponse SimWebService::loginPoll(const SimRequest& request, const SimControl& control) {
-    enum class Answer { unknown, waiting, scanned, confirmed };
-    const std::string uuid = request.queryValue("uuid").value_or("");
-    Answer answer = Answer::unknown;
-    std::string redirect;
-    std::string selfUserName;
-    std::string selfNickName;
-    {
-        Lock lock(mutex_);
-        selfUserName = scenario_.self.userName;
-        selfNickName = scenario_.self.nickName;
-        const auto found = codes_.find(uuid);
-        if (found != codes_.end()) {
-            const std::shared_ptr<LoginCode> code = found->second;
-            const auto news = [&] {
-                updateCode(*code, Clock::now());
-                return code->expired || code->confirmed || (code->scanned && !code->scanReported);
-            };
-            if (!news()) waitUntil(lock, Clock::now() + options_.loginPollHold, control, news);
-            if (code->expired) {
-                answer = Answer::unknown;
-            } else if (code->confirmed) {
-                answer = Answer::confirmed;
-                redirect = "https://" + options_.webHost + std::string(cgi) +
-                           "webwxnewloginpage?ticket=" + code->ticket + "&uuid=" + code->uuid +
-                           "&lang=zh_CN&scan=" + std::to_string(code->scanTime);
-            } else if (code->scanned && !code->scanReported) {
-                code->scanReported = true;
-                answer = Answer::scanned;
-            } else {
-                answer = Answer::waiting;
-            }
-        }
-    }
-    switch (answer) {
-        case Answer::unknown: return simJavaScriptResponse(simLoginCodeReply(400));
-        case Answer::waiting: return simJavaScriptResponse(simLoginWaitingReply());
-        case Answer::scanned: {
-            const SimPinyin self = simPinyin(selfNickName);
-            const char letter = self.initials.empty() ? '?' : self.initials.front();
-            return simJavaScriptResponse(simLoginScannedReply(simHeadImageJpeg(selfUserName, letter)));
-        }
-        case Answer::confirmed: break;
-    }
-    return simJavaScriptResponse(simLoginConfirmedReply(redirect));
-}
-
-SimWebService::LoginCode* SimWebService::newestCode() {
-    const auto found = codes_.find(newestUuid_);
-    return found == codes_.end() ? nullptr : found->second.get();
-}
-
-void SimWebService::updateCode(LoginCode& code, Clock::time_point now) {
-    if (!code.confirmed && !code.expired && now - code.created > options_.qrCodeLifetime) {
-        code.expired = true;
-        changed_.notify_all();
-    }
-    if (code.confirmAt && !code.confirmed && !code.expired && now >= *code.confirmAt) confirmLocked(code);
-}
-
-bool SimWebService::scanLocked(LoginCode& code) {
-    if (code.expired) return false;
-    if (!code.scanned) {
-        code.scanned = true;
-        code.scanTime = unixNow();
-        changed_.notify_all();
-    }
-    return true;
-}
-
-void SimWebService::confirmLocked(LoginCode& code) {
-    if (code.confirmed || !scanLocked(code)) return;
-    do {
-        code.ticket = "A" + randomText(urlSafeAlphabet, 23) + "@qrticket_0";
-    } while (code.ticket.find("com") != std::string::npos);
-    code.confirmed = true;
-    changed_.notify_all();
-}
-
-bool SimWebService::scanQrCode() {
-    std::lock_guard lock(mutex_);
-    LoginCode* code = newestCode();
-    if (code == nullptr) return false;
-    updateCode(*code, Clock::now());
-    return scanLocked(*code);
-}
-
-bool SimWebService::confirmLogin() {
-    std::lock_guard lock(mutex_);
-    LoginCode* code = newestCode();
-    if (code == nullptr) return false;
-    updateCode(*code, Clock::now());
-    if (code->expired) return false;
-    confirmLocked(*code);
-    return true;
-}
-
-// --- the session ------------------------------------------------------------
-
-SimResponse SimWebService::newLoginPage(const SimRequest& request) {
-    const std::string ticket = request.queryValue("ticket").value_or("");
-    const std::string uuid = request.queryValue("uuid").value_or("");
-    Lock lock(mutex_);
-    const auto found = codes_.find(uuid);
-    if (found == codes_.end() || !found->second->confirmed || found->second->ticketUsed ||
-        found->second->ticket != ticket) {
-        return simPlainResponse(simLoginPageError(
-            retLoginRefused,
-            "当前登录环境异常。为了你的帐号安全，暂时不能登录web微信。你可以通过手机客户端或者windows微信登录。"));
-    }
-    found->second->ticketUsed = true;
-
-    // One web session per account: a new login ends the old one.
-    for (auto& old : sessions_) old->alive = false;
-    auto session = std::make_unique<Session>();
-    session->uin = scenario_.self.uin;
-    session->sid = randomText(alphanumeric, 16);
-    session->skey = "@crypt_" + randomText(hexDigits, 8) + "_" + randomText(hexDigits, 32);
-    std::string ticketBytes;
-    do {
-        ticketBytes = randomText(base64Alphabet, 64);
-    } while (ticketBytes.find('+') == std::string::npos || ticketBytes.find('/') == std::string::npos);
-    session->passTicket = percentEncodeBase64(ticketBytes);
-    session->dataTicket = "gSc" + randomText(base64Alphabet, 29) + "=";
-    session->authTicket = randomText(base64Alphabet, 128) + "==";
-    session->uvid = randomText(hexDigits, 64);
-    session->loadTime = unixNow();
-    session->keyBase1 = 600000000 + static_cast<std::int64_t>(random_() % 100000000);
-    session->keyBase2 = session->keyBase1 + 211;
-    session->keyBase3 = session->keyBase1 + 104;
-    session->key1000 = session->loadTime;
-    session->contactSeqBase = 100000000 + static_cast<std::int64_t>(random_() % 800000000);
-    session->lastChat = Clock::now();
-    Session& live = *session;
-    sessions_.push_back(std::move(session));
-    changed_.notify_all();
-
-    if (options_.statusNotifyAfterLogin) {
-        std::string chats = "filehelper";
-        for (const SimContact& contact : scenario_.contacts) {
-            if (contact.kind == SimContactKind::groupChat) chats += "," + contact.userName;
-        }
-        SimChatMessage notice =
-            makeMessage(scenario_.self.userName, scenario_.self.userName, 51,
-                        "&lt;msg&gt;<br/>&lt;op id='4'&gt;<br/>&lt;username&gt;" + chats +
-                            "&lt;/username&gt;<br/>&lt;unreadchatlist&gt;<br/>&lt;/unreadchatlist&gt;"
-                            "<br/>&lt;unreadfunctionlist&gt;<br/>&lt;/unreadfunctionlist&gt;<br/>"
-                            "&lt;/op&gt;<br/>&lt;/msg&gt;");
-        notice.statusNotifyCode = 4;
-        notice.statusNotifyUserName = chats;
-        deliver(live, std::move(notice));
-    }
-
-    const SimLoginPageValues values{live.skey, live.sid, live.uin, live.passTicket};
-    SimResponse response = simPlainResponse(simLoginPageXml(values));
-    if (options_.newLoginPageAs301) {
-        response.status = 301;
-        response.reason = "Moved Permanently";
-    }
-    const std::string domain = "Domain=" + options_.webHost;
-    const auto dot = options_.webHost.find('.');
-    const std::string parentDomain =
-        "Domain=" + (dot == std::string::npos ? options_.webHost : options_.webHost.substr(dot));
-    const std::string halfDay = "Expires=" + simCookieDate(live.loadTime + 12 * 3600);
-    const std::string year = "Expires=" + simCookieDate(live.loadTime + 365 * 24 * 3600);
-    const auto cookie = [&](const std::string& item, const std::string& where, const std::string& expires) {
-        response.headers.emplace_back("Set-Cookie", item + "; " + where + "; Path=/; " + expires);
-    };
-    cookie("wxuin=" + live.uin, domain, halfDay);
-    cookie("wxsid=" + live.sid, domain, halfDay);
-    cookie("wxloadtime=" + std::to_string(live.loadTime), domain, halfDay);
-    cookie("mm_lang=zh_CN", domain, halfDay);
-    cookie("webwx_data_ticket=" + live.dataTicket, parentDomain, halfDay);
-    cookie("webwxuvid=" + live.uvid, domain, year);
-    cookie("webwx_auth_ticket=" + live.authTicket, domain, year);
-    return response;
-}
-
 SimWebService::Session* SimWebService::liveSession() {
     if (sessions_.empty() || !sessions_.back()->alive) return nullptr;
     return sessions_.back().get();
@@ -499,6 +146,11 @@ std::pair<SimWebService::Session*, SimWebService::CheckResult> SimWebService::ch
     return {nullptr, CheckResult::unknown};
 }
 
+int SimWebService::endRet(const Session* session, CheckResult result, int unknown) {
+    if (session != nullptr && (result == CheckResult::ended || !session->alive)) return static_cast<int>(session->endedBy);
+    return unknown;
+}
+
 SimSyncKey SimWebService::syncKeyOf(const Session& session) const {
     return {{1, session.keyBase1 + static_cast<std::int64_t>(session.issuedCursor)},
             {2, session.keyBase2 + session.rounds},
@@ -512,7 +164,7 @@ SimResponse SimWebService::init(const SimRequest& request) {
     const auto [session, result] = check(Credentials::fromBody(request, body, Credentials::PassTicket::ignored));
     if (result != CheckResult::valid) {
         return simJsonResponse(
-            simJsonErrorReply(request.path, result == CheckResult::ended ? retSessionEnded : retUnknownSession));
+            simJsonErrorReply(request.path, endRet(session, result, retUnknownSession)));
     }
 
     // Recent chats: the file helper, a few group chats with their members, a few friends.
@@ -599,7 +251,7 @@ SimResponse SimWebService::contactPage(const SimRequest& request) {
     presented.takeCookies(request);
     Lock lock(mutex_);
     const auto [session, result] = check(presented);
-    if (result != CheckResult::valid) return simJsonResponse(simJsonErrorReply(request.path, retSessionEnded));
+    if (result != CheckResult::valid) return simJsonResponse(simJsonErrorReply(request.path, endRet(session, result)));
 
     const std::int64_t seq = parseNumber(request.queryValue("seq").value_or("0")).value_or(-1);
     const std::size_t total = scenario_.contacts.size();
@@ -621,7 +273,7 @@ SimResponse SimWebService::batchContacts(const SimRequest& request) {
     const JsonReader body = JsonReader::fromUtf8(request.body);
     Lock lock(mutex_);
     const auto [session, result] = check(Credentials::fromBody(request, body, Credentials::PassTicket::checked));
-    if (result != CheckResult::valid) return simJsonResponse(simJsonErrorReply(request.path, retSessionEnded));
+    if (result != CheckResult::valid) return simJsonResponse(simJsonErrorReply(request.path, endRet(session, result)));
 
     const auto groupFor = [this](std::string_view room) -> const SimContact* {
         for (const SimContact& contact : scenario_.contacts) {
@@ -723,7 +375,9 @@ SimResponse SimWebService::syncCheck(const SimRequest& request, const SimControl
 
     Lock lock(mutex_);
     const auto [session, result] = check(presented);
-    if (result != CheckResult::valid) return simJavaScriptResponse(simSyncCheckReply("1101", "0"));
+    if (result != CheckResult::valid) {
+        return simJavaScriptResponse(simSyncCheckReply(std::to_string(endRet(session, result)), "0"));
+    }
     std::size_t cursor = session->issuedCursor;
     if (readUpTo && *readUpTo >= session->keyBase1 &&
         *readUpTo - session->keyBase1 <= static_cast<std::int64_t>(session->messages.size())) {
@@ -737,7 +391,7 @@ SimResponse SimWebService::syncCheck(const SimRequest& request, const SimControl
         return !live.alive || live.messages.size() > cursor;
     };
     if (!news()) waitUntil(lock, Clock::now() + options_.syncCheckHold, control, news);
-    if (!live.alive) return simJavaScriptResponse(simSyncCheckReply("1101", "0"));
+    if (!live.alive) return simJavaScriptResponse(simSyncCheckReply(std::to_string(endRet(&live, result)), "0"));
     return simJavaScriptResponse(simSyncCheckReply("0", live.messages.size() > cursor ? "2" : "0"));
 }
 
@@ -752,7 +406,7 @@ SimResponse SimWebService::sync(const SimRequest& request) {
         ((querySid && *querySid != session->sid) || (querySkey && *querySkey != session->skey))) {
         result = CheckResult::unknown;
     }
-    if (result != CheckResult::valid) return simJsonResponse(simJsonErrorReply(request.path, retSessionEnded));
+    if (result != CheckResult::valid) return simJsonResponse(simJsonErrorReply(request.path, endRet(session, result)));
 
     releaseDueNotices(*session, Clock::now());
     std::size_t cursor = session->issuedCursor;
@@ -788,7 +442,7 @@ SimResponse SimWebService::sendMessage(const SimRequest& request) {
     if (!body.valid()) return errorReply(retBadRequest);
     Lock lock(mutex_);
     const auto [session, result] = check(Credentials::fromBody(request, body, Credentials::PassTicket::checked));
-    if (result != CheckResult::valid) return errorReply(retSessionEnded);
+    if (result != CheckResult::valid) return errorReply(endRet(session, result));
 
     const std::string type = std::string(body["Msg.Type"].rawUtf8());
     const std::string from = bodyText(body, "Msg.FromUserName").value_or("");
@@ -803,8 +457,8 @@ SimResponse SimWebService::sendMessage(const SimRequest& request) {
         if (options_.sendLimit->refusal == SimSendLimit::Refusal::ret1205) return errorReply(retTooFrequent);
         sendNotice(*session, to, std::string(tooFrequentNotice));
     } else {
-        sentTexts_.push_back(
-            {to, bodyText(body, "Msg.Content").value_or(""), localId, bodyText(body, "Msg.ClientMsgId").value_or("")});
+        sentTexts_.push_back({firstNameOf(to), bodyText(body, "Msg.Content").value_or(""), localId,
+                              bodyText(body, "Msg.ClientMsgId").value_or("")});
         if (recipient != nullptr) {
             if (auto notice = zombieNotice(*recipient)) sendNotice(*session, to, std::move(*notice));
         }
@@ -826,8 +480,10 @@ SimResponse SimWebService::opLog(const SimRequest& request) {
     };
     if (!body.valid()) return retReply(retBadRequest);
     Lock lock(mutex_);
-    if (check(Credentials::fromBody(request, body, Credentials::PassTicket::checked)).second != CheckResult::valid)
-        return retReply(retSessionEnded);
+    if (const auto [session, result] = check(Credentials::fromBody(request, body, Credentials::PassTicket::checked));
+        result != CheckResult::valid) {
+        return retReply(endRet(session, result));
+    }
 
     if (body["CmdId"].rawUtf8() != "2") return retReply(retBadRequest);
     const auto remark = bodyText(body, "RemarkName");
@@ -839,16 +495,19 @@ SimResponse SimWebService::opLog(const SimRequest& request) {
 
 // --- the phone and the onlookers -------------------------------------------------
 
-void SimWebService::endSession() {
+void SimWebService::endSession(SimSessionEnd how) {
     std::lock_guard lock(mutex_);
-    for (auto& session : sessions_) session->alive = false;
+    for (auto& session : sessions_) {
+        if (session->alive) session->endedBy = how;
+        session->alive = false;
+    }
     changed_.notify_all();
 }
 
 void SimWebService::receiveText(std::string_view fromUserName, std::string_view content) {
     std::lock_guard lock(mutex_);
     if (Session* session = liveSession()) {
-        deliver(*session, makeMessage(std::string(fromUserName), scenario_.self.userName, 1, std::string(content)));
+        deliver(*session, makeMessage(currentNameOf(fromUserName), scenario_.self.userName, 1, std::string(content)));
     }
 }
 
@@ -876,9 +535,28 @@ std::optional<SimSessionInfo> SimWebService::session() const {
                           newest.alive};
 }
 
+void SimWebService::giveNewUserNames() {
+    for (const auto& [old, fresh] : simRenameUserNames(scenario_, random_)) {
+        const std::string first = firstNameOf(old);
+        firstNames_.erase(old);
+        firstNames_[fresh] = first;
+        currentNames_[first] = fresh;
+    }
+}
+
+std::string SimWebService::currentNameOf(std::string_view firstName) const {
+    const auto found = currentNames_.find(std::string(firstName));
+    return found == currentNames_.end() ? std::string(firstName) : found->second;
+}
+
+std::string SimWebService::firstNameOf(std::string_view currentName) const {
+    const auto found = firstNames_.find(std::string(currentName));
+    return found == firstNames_.end() ? std::string(currentName) : found->second;
+}
+
 std::optional<std::string> SimWebService::remarkOf(std::string_view userName) const {
     std::lock_guard lock(mutex_);
-    const SimContact* contact = scenario_.find(userName);
+    const SimContact* contact = scenario_.find(currentNameOf(userName));
     if (contact == nullptr) return std::nullopt;
     return contact->remarkName;
 }

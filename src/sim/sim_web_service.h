@@ -37,7 +37,13 @@ namespace velmo {
 struct SimServiceOptions {
     std::string loginHost = "login.weixin.qq.com";
     std::string webHost = "wx2.qq.com";        // the push host is "webpush." followed by it
-    std::string appId = "tt830u90s0p54dsxvs";  // what jslogin accepts
+    std::string appId = "wx782c26e4c19acffb";  // what jslogin accepts: the web page's own
+    // The account may not log in the web page's way: the login page answers ret 1203 unless the code was
+    // asked for the desktop way ("?mod=desktop" in jslogin's redirect_uri) and the page is fetched with
+    // the desktop client's client-version and extspam headers.
+    bool refusePlainWebLogin = false;
+    // Every login after the first hands out new UserNames, to the user, the contacts and the group members.
+    bool newUserNamesEachLogin = false;
     // How long a long-poll is held while nothing happens (the service: about 25 s).
     std::chrono::milliseconds loginPollHold{25000};
     std::chrono::milliseconds syncCheckHold{25000};
@@ -72,6 +78,13 @@ enum class SimLoginStage {
     expired,    // the QR code's lifetime ran out before confirmation
 };
 
+// How the service ends a web session; the value is the code its replies carry then.
+enum class SimSessionEnd {
+    phoneLogout = 1100,     // the user logged the web session out on the phone
+    takenOver = 1101,       // another login took over
+    cookiesInvalid = 1102,  // the session's cookies are no longer valid
+};
+
 struct SimSessionInfo {
     std::string uin;
     std::string sid;
@@ -84,7 +97,7 @@ struct SimSessionInfo {
 
 // A text the user's client sent through webwxsendmsg and the service delivered.
 struct SimSentText {
-    std::string toUserName;
+    std::string toUserName;  // the recipient's first UserName
     std::string content;  // UTF-8, JSON escapes decoded
     std::string localId;
     std::string clientMsgId;
@@ -111,12 +124,14 @@ public:
     bool scanQrCode();
     // Confirms the login on the newest QR code (scanning it first when needed).
     bool confirmLogin();
-    // Logs the web session out, as the phone does: every later request of it fails.
-    void endSession();
+    // Ends the web session: every later request of it fails, synccheck with the retcode and the
+    // JSON endpoints with the Ret of the way it ended.
+    void endSession(SimSessionEnd how = SimSessionEnd::phoneLogout);
     // A contact writes to the user; the text waits for the next sync.
     void receiveText(std::string_view fromUserName, std::string_view content);
 
     // --- looking on ----------------------------------------------------------
+    // People are named here by the UserNames they had in the first session, whatever the service calls them now.
     std::string currentUuid() const;
     SimLoginStage loginStage() const;
     std::optional<SimSessionInfo> session() const;  // the newest session, alive or not
@@ -169,6 +184,9 @@ private:
     void confirmLocked(LoginCode& code);
     Session* liveSession();
     std::pair<Session*, CheckResult> check(const Credentials& presented);
+    // The Ret (and synccheck retcode) for a request `check` did not find valid: the code of
+    // the way its session ended, `unknown` for credentials of no session.
+    static int endRet(const Session* session, CheckResult result, int unknown = 1101);
     void deliver(Session& session, SimChatMessage message);
     // A system notice (MsgType 10000) from `from` to the user, due after the notice delay.
     void sendNotice(Session& session, std::string from, std::string content);
@@ -177,6 +195,11 @@ private:
     SimChatMessage makeMessage(std::string from, std::string to, int type, std::string content);
     void chatIfDue(Session& session, Clock::time_point now);
     SimSyncKey syncKeyOf(const Session& session) const;
+    // New UserNames for everyone, remembering the first ones for the onlookers.
+    void giveNewUserNames();
+    // Onlookers name people by their first UserName; the service by the current one.
+    std::string currentNameOf(std::string_view firstName) const;
+    std::string firstNameOf(std::string_view currentName) const;
     std::string randomText(std::string_view alphabet, std::size_t length);
     std::string randomDigits(std::size_t length);
     // Waits on `changed_` until `done` holds, `until` passes or the server stops.
@@ -195,6 +218,9 @@ private:
     std::vector<SimSentText> sentTexts_;
     SimSendWindow sendWindow_;
     std::map<std::string, std::deque<SimFailure>> failures_;
+    // After new UserNames: each current name with the one it had in the first session, and back.
+    std::map<std::string, std::string> firstNames_;
+    std::map<std::string, std::string> currentNames_;
 };
 
 }  // namespace velmo

@@ -109,12 +109,13 @@ std::vector<Row> rows() {
         {"QrPictureStall", Load::login, qr, stall()},
         {"QrPictureOversize", Load::login, qr, oversize()},
         {"QrPictureHugeCookie", Load::login, qr, hugeCookie()},
-        // The page's ticket is spent once the service answered, so a damaged page leaves no session;
+        // The page's ticket is spent once the service answered, so a damaged page leaves no session:
+        // a page too short to read is fetched again, and the service refuses the spent ticket;
         // a redirect is not followed here at all, and the next try reads the page.
         {"LoginPageDeepNesting", Load::login, page, deepNesting(), noSession},
-        {"LoginPageTrickle", Load::login, page, trickle(), noSession},
-        {"LoginPageStall", Load::login, page, stall(), noSession},
-        {"LoginPageOversize", Load::login, page, oversize(), noSession},
+        {"LoginPageTrickle", Load::login, page, trickle(), refused},
+        {"LoginPageStall", Load::login, page, stall(), refused},
+        {"LoginPageOversize", Load::login, page, oversize(), refused},
         {"LoginPageRedirectToPlainHttp", Load::login, page, plainRedirect()},
         {"LoginPageHugeCookie", Load::login, page, hugeCookie()},
         // Without the init reply there is no nickname.

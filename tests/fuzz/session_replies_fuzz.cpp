@@ -33,7 +33,7 @@ void checkAnyReply(std::string_view reply) {
 std::string idFrom(FuzzedDataProvider& input, std::string_view alphabet, std::string_view fallback) {
     std::string id = input.ConsumeRandomLengthString(40);
     std::erase_if(id, [alphabet](char c) { return alphabet.find(c) == std::string_view::npos; });
-    return id.empty() || id.find("com") != std::string::npos ? std::string(fallback) : id;
+    return id.empty() ? std::string(fallback) : id;
 }
 
 void checkServiceReplies(FuzzedDataProvider& input) {
@@ -49,6 +49,10 @@ void checkServiceReplies(FuzzedDataProvider& input) {
     const std::string selector = idFrom(input, kDigits, "2");
 
     check(loginUuidOf(simJsLoginReply(uuid)) == uuid, "the login id is not the quoted uuid");
+    const LoginIdReply given = readLoginIdReply(simJsLoginReply(uuid));
+    check(given.code == 200 && given.uuid == uuid, "jslogin's id is misread");
+    const LoginIdReply refusal = readLoginIdReply(simJsLoginError(400, ticket));
+    check(refusal.code == 400 && refusal.uuid.empty() && refusal.error == ticket, "a jslogin error gives an id");
 
     const std::string redirectUrl =
         "https://wx2.qq.com/cgi-bin/mmwebwx-bin/webwxnewloginpage?ticket=" + ticket + "&uuid=" + uuid + "&scan=1";
@@ -57,12 +61,17 @@ void checkServiceReplies(FuzzedDataProvider& input) {
     check(confirmed.baseUrl == "https://wx2.qq.com", "a confirmation's web host is misread");
     check(readPollAnswer(simLoginCodeReply(201)).scanned, "a scan is not seen");
     check(!readPollAnswer(simLoginCodeReply(408)).redirected, "a waiting poll reads as confirmed");
+    check(readPollAnswer(simLoginCodeReply(400)).expired && !readPollAnswer(simLoginCodeReply(408)).expired,
+          "an expired code is misread");
 
     const SessionCredentials credentials = readRedirectPage(simLoginPageXml(page));
     check(credentials.complete() && credentials.sid == page.sid && credentials.uin == page.uin &&
               credentials.skey == page.skey && credentials.passTicket == page.passTicket,
           "the redirect page's credentials are misread");
     check(!readRedirectPage(simLoginPageError(1203, "error")).complete(), "an error page reads as a session");
+    const SessionCredentials refused = readRedirectPage(simLoginPageError(1203, "error"));
+    check(refused.refused() && refused.ret == "1203" && refused.message == "error", "a refusal is misread");
+    check(!credentials.refused(), "a session page reads as a refusal");
 
     const auto syncCheck = readSyncCheck(simSyncCheckReply(retcode, selector));
     check(syncCheck && syncCheck->retcode == retcode && syncCheck->selector == selector, "a sync check is misread");

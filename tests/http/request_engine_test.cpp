@@ -8,6 +8,7 @@
 
 #include "http/code_pages.h"
 #include "http/cookie_jar.h"
+#include "http/request_headers.h"
 #include "http/text_files.h"
 #include "http/web_client.h"
 #include "sim/engine_test_routes.h"
@@ -45,7 +46,7 @@ TEST_F(RequestEngine, SendsTheWebPagesHeaderBlockByteForByte) {
     EXPECT_EQ(sent.requestLine, "GET /echo?x=1&Y=2 HTTP/1.1");
     EXPECT_EQ(sent.headerBlock,
               "Host: engine.velmo.test\r\n"
-              "User-Agent: Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)\r\n"
+              "User-Agent: " + std::string(kDefaultUserAgent) + "\r\n"
               "Accept: */*\r\n"
               "Referer: https://engine.velmo.test/echo?x=1&Y=2\r\n"
               "Accept-Language: zh-cn\r\n"

@@ -34,8 +34,8 @@ TEST(BuildHeaderBlock, CompletesTheBlockOnlyWithWhatItLacks) {
 }
 
 TEST(UserAgentFor, TakesTheNamedAgentOrTheDefault) {
-    EXPECT_EQ(userAgentFor(""), kDefaultUserAgent);
-    EXPECT_EQ(userAgentFor("Accept: x"), kDefaultUserAgent);
+    EXPECT_EQ(userAgentFor(""), defaultUserAgent());
+    EXPECT_EQ(userAgentFor("Accept: x"), defaultUserAgent());
     EXPECT_EQ(userAgentFor("Accept: x\r\nUser-Agent:  Agent/1.0 \r\nX: y"), "Agent/1.0");
     // Found without regard to case, read with it: the fallback takes all after the first colon.
     EXPECT_EQ(userAgentFor("user-agent: Lower/2"), "Lower/2");

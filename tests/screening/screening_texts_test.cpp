@@ -11,7 +11,7 @@
 #include "screening/remark_names.h"
 #include "screening/remark_operations.h"
 #include "screening/run_progress.h"
-#include "screening/service_ret.h"
+#include "core/service_ret.h"
 #include "screening/text_sender.h"
 #include "screening/zombie_notices.h"
 

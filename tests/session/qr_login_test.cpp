@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <thread>
 
 #include "http/code_pages.h"
 #include "http/json_reader.h"
 #include "http/request_engine.h"
+#include "http/request_headers.h"
 #include "http/text_files.h"
 #include "sim/sim_service_formats.h"
 #include "support/login_fixture.h"
@@ -88,9 +90,11 @@ TEST_F(QrLoginRoad, SendsWhatTheWebPageSends) {
     const auto jslogin = fixture_.sent("/jslogin");
     ASSERT_EQ(jslogin.size(), 1u);
     const std::string query = jslogin[0].query;
+    // The web page's appid, and the login page asked for the desktop client's way in.
     EXPECT_EQ(query.substr(0, query.find("&_=")),
-              "appid=tt830u90s0p54dsxvs&redirect_uri=https%3A%2F%2Fwx.qq.com%2Fcgi-bin%2Fmmwebwx-bin%2F"
-              "webwxnewloginpage&fun=new&lang=zh_CN");
+              "appid=wx782c26e4c19acffb&redirect_uri=https%3A%2F%2Fwx.qq.com%2Fcgi-bin%2Fmmwebwx-bin%2F"
+              "webwxnewloginpage%3Fmod%3Ddesktop&fun=new&lang=zh_CN");
+    EXPECT_EQ(jslogin[0].header("User-Agent"), kDefaultUserAgent);
     EXPECT_EQ(query.size() - query.find("&_=") - 3, 26u);  // two time stamps, one after the other
 
     const auto qr = fixture_.sent("/qrcode/");
@@ -107,6 +111,14 @@ TEST_F(QrLoginRoad, SendsWhatTheWebPageSends) {
     ASSERT_EQ(page.size(), 1u);
     // The redirect is followed as the service wrote it.
     EXPECT_NE(page[0].query.find("&uuid=" + fixture_.service().currentUuid() + "&lang=zh_CN&scan="), std::string::npos);
+    // Only the login page carries the desktop client's headers, where the Referer stands on the others.
+    const std::string extspam = page[0].header("extspam");
+    EXPECT_EQ(page[0].headerBlock, "Host: wx2.qq.com\r\nUser-Agent: " + std::string(kDefaultUserAgent) +
+                                       "\r\nAccept: */*\r\nReferer: https://wx2.qq.com/?&lang=zh_CN&target=t\r\n"
+                                       "client-version: 2.0.0\r\nextspam: " + extspam +
+                                       "\r\nAccept-Language: zh-cn\r\nContent-Type: application/x-www-form-urlencoded");
+    EXPECT_EQ(extspam.size(), 880u);
+    EXPECT_TRUE(extspam.starts_with("Go8FCIkFEokFCggwMDAwMDAwMRAG")) << extspam;
 
     const auto init = fixture_.sent("/cgi-bin/mmwebwx-bin/webwxinit");
     ASSERT_EQ(init.size(), 1u);
@@ -117,6 +129,8 @@ TEST_F(QrLoginRoad, SendsWhatTheWebPageSends) {
     EXPECT_EQ(init[0].body, R"({"BaseRequest":{"Uin":")" + s.uin + R"(","Sid":")" + s.sid + R"(","Skey":"","DeviceID":)" +
                                 deviceId + "}}");
     EXPECT_NE(init[0].header("Cookie").find("wxsid="), std::string::npos);
+    EXPECT_FALSE(init[0].hasHeader("extspam"));
+    EXPECT_EQ(init[0].header("Referer"), "https://" + init[0].host + init[0].target);
 }
 
 TEST_F(QrLoginRoad, TracesKeepTheLoginTicketMasked) {
@@ -159,7 +173,9 @@ TEST_F(QrLoginRoad, EachFailureEndsQuietlyAndTheNextLoginWorks) {
         {"jslogin without a quoted value",
          [](test::LoginFixture& f) { f.service().failNext("/jslogin", SimFailure::emptyBody()); },
          LoginResult::noLoginId, "失败，打开IE浏览器---设置按钮---Internet选项---高级---重置"},
-        {"login page without wxsid", page("<error><ret>1203</ret><message>x</message></error>"), LoginResult::noSession,
+        {"login page refused", page("<error><ret>1203</ret><message>x</message></error>"), LoginResult::refused,
+         "服务拒绝登录：x"},
+        {"login page without wxsid", page("<error><ret>0</ret><message></message></error>"), LoginResult::noSession,
          "获取登录id失败"},
         {"login page with two wxsid",
          page("<error><skey>@k</skey><wxsid>a</wxsid><wxsid>b</wxsid><wxuin>1</wxuin><pass_ticket>p</pass_ticket></error>"),
@@ -294,6 +310,117 @@ TEST_F(QrLoginRoad, AFailedRequestSaysWhatFailedAndWhere) {
         phone_ = {};
     }
     setRequestLimits(saved);
+}
+
+TEST_F(QrLoginRoad, AJsloginErrorEndsTheLoginAtOnceWithItsCode) {
+    fixture_.answerWith([](const SimRequest& r) -> std::optional<SimResponse> {
+        if (r.path == "/jslogin") return simTextResponse(200, simJsLoginError(400, "invalid appid"));
+        return std::nullopt;
+    });
+    EXPECT_EQ(program_.runLoginSequence(), LoginResult::loginIdRefused);
+    EXPECT_EQ(toUtf8(view_.status(1)), "获取二维码失败：代码400，invalid appid");
+    EXPECT_TRUE(fixture_.sent("/qrcode/").empty());
+    EXPECT_TRUE(fixture_.sent("/cgi-bin/mmwebwx-bin/login").empty());
+}
+
+TEST(QrLoginExpiry, AnExpiredCodeIsReplacedUpToFiveTimes) {
+    struct Case {
+        const char* what;
+        int confirmedCode;  // the code the phone confirms, from 1; 0: none
+        LoginResult result;
+        std::size_t codes;
+    };
+    const Case cases[] = {
+        {"the third code is confirmed", 3, LoginResult::loggedIn, 3},
+        {"no code is confirmed", 0, LoginResult::qrCodeExpired, 6},
+    };
+    for (const Case& c : cases) {
+        SimServiceOptions options = test::quickServiceOptions();
+        options.qrCodeLifetime = 150ms;
+        test::LoginFixture fixture(options);
+        test::RecordingView view;
+        Program program(fixture.settings(), view);
+        std::jthread phone([&](std::stop_token stop) {
+            while (!stop.stop_requested() && c.confirmedCode > 0) {
+                if (fixture.sent("/jslogin").size() == static_cast<std::size_t>(c.confirmedCode) &&
+                    fixture.service().confirmLogin()) {
+                    return;
+                }
+                std::this_thread::sleep_for(2ms);
+            }
+        });
+        EXPECT_EQ(program.runLoginSequence(), c.result) << c.what;
+        EXPECT_EQ(fixture.sent("/jslogin").size(), c.codes) << c.what;
+        EXPECT_EQ(fixture.sent("/qrcode/").size(), c.codes) << c.what;
+        std::vector<std::string> shown;
+        for (const Text& text : view.statusHistory(1)) shown.push_back(toUtf8(text));
+        EXPECT_NE(std::find(shown.begin(), shown.end(), "二维码已过期，已换一个新的，请用手机微信扫描"), shown.end())
+            << c.what;
+        if (c.result != LoginResult::loggedIn) EXPECT_EQ(toUtf8(view.status(1)), "二维码已过期，请重新登录") << c.what;
+    }
+}
+
+TEST(QrLoginWayIn, TheServiceTakesTheDesktopWayAndTheOldWayStaysASetting) {
+    constexpr const char* kOldAppId = "tt830u90s0p54dsxvs";
+    constexpr const char* kOldAgent = "Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)";
+    struct Case {
+        const char* what;
+        bool oldSettings;  // the appid, plain way in and agent of years ago
+        bool serviceRefusesTheWebWay;
+        LoginResult result;
+    };
+    const Case cases[] = {
+        {"today's way into today's service", false, true, LoginResult::loggedIn},
+        {"the old way into a service that takes it", true, false, LoginResult::loggedIn},
+        {"the old way into today's service", true, true, LoginResult::refused},
+    };
+    for (const Case& c : cases) {
+        SimServiceOptions options = test::quickServiceOptions();
+        options.refusePlainWebLogin = c.serviceRefusesTheWebWay;
+        if (c.oldSettings) options.appId = kOldAppId;
+        test::LoginFixture fixture(options);
+        RunSettings settings = fixture.settings();
+        if (c.oldSettings) {
+            settings.appId = kOldAppId;
+            settings.desktopLogin = false;
+            settings.userAgent = kOldAgent;
+        }
+        test::RecordingView view;
+        Program program(settings, view);
+        std::jthread phone([&](std::stop_token stop) {
+            while (!stop.stop_requested() && !fixture.service().confirmLogin()) std::this_thread::sleep_for(2ms);
+        });
+        EXPECT_EQ(program.runLoginSequence(), c.result) << c.what;
+
+        const auto jslogin = fixture.sent("/jslogin");
+        ASSERT_EQ(jslogin.size(), 1u) << c.what;
+        const auto page = fixture.sent("/cgi-bin/mmwebwx-bin/webwxnewloginpage");
+        ASSERT_EQ(page.size(), 1u) << c.what;
+        if (c.oldSettings) {
+            EXPECT_EQ(jslogin[0].query.substr(0, jslogin[0].query.find("&_=")),
+                      "appid=tt830u90s0p54dsxvs&redirect_uri=https%3A%2F%2Fwx.qq.com%2Fcgi-bin%2Fmmwebwx-bin%2F"
+                      "webwxnewloginpage&fun=new&lang=zh_CN")
+                << c.what;
+            // The process-wide cookie store may add the cookies of an earlier login; the rest is the old form.
+            std::string block = page[0].headerBlock;
+            if (const auto cookie = block.find("\r\nCookie: "); cookie != std::string::npos) {
+                block.erase(cookie, block.find("\r\n", cookie + 2) - cookie);
+            }
+            EXPECT_EQ(block, "Host: wx2.qq.com\r\nUser-Agent: " + std::string(kOldAgent) +
+                                               "\r\nAccept: */*\r\nReferer: https://" + page[0].host + page[0].target +
+                                               "\r\nAccept-Language: zh-cn\r\nContent-Type: "
+                                               "application/x-www-form-urlencoded")
+                << c.what;
+        }
+        if (c.result == LoginResult::refused) {
+            // The service's own words, in the status bar and in a box; never "获取登录id失败".
+            const std::string words = "为了你的帐号安全，此微信号不能登录网页微信。你可以使用Windows微信或Mac微信在电脑端登录。";
+            EXPECT_EQ(toUtf8(view.status(1)), "服务拒绝登录：" + words) << c.what;
+            ASSERT_EQ(view.messages().size(), 1u) << c.what;
+            EXPECT_EQ(toUtf8(view.messages()[0]), words) << c.what;
+        }
+    }
+    setDefaultUserAgent(kDefaultUserAgent);
 }
 
 TEST_F(QrLoginRoad, ClosingTheQrWindowEndsTheLoginAtOnce) {

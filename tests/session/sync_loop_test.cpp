@@ -25,10 +25,12 @@ std::string syncReply(int round) {
            "\n}\n]\n}\n}\n";
 }
 
-// Answers synccheck from a script (then holds it until stopped) and counts webwxsync.
+// Answers synccheck from a script (then holds it until stopped) and webwxsync from another
+// (then with a good reply that moves the key), counting webwxsync.
 class SyncService {
 public:
-    explicit SyncService(std::deque<std::string> checks) : checks_(std::move(checks)) {}
+    explicit SyncService(std::deque<std::string> checks, std::deque<std::string> syncs = {})
+        : checks_(std::move(checks)), syncReplies_(std::move(syncs)) {}
 
     SimResponse handle(const SimRequest& request, const SimControl& control) {
         if (request.path == "/cgi-bin/mmwebwx-bin/synccheck") {
@@ -42,13 +44,19 @@ public:
             checks_.pop_front();
             return simTextResponse(200, reply);
         }
-        return simTextResponse(200, syncReply(++syncs_));
+        std::lock_guard lock(mutex_);
+        ++syncs_;
+        if (syncReplies_.empty()) return simTextResponse(200, syncReply(syncs_));
+        const std::string reply = syncReplies_.front();
+        syncReplies_.pop_front();
+        return simTextResponse(200, reply);
     }
     int syncs() const { return syncs_; }
 
 private:
     std::mutex mutex_;
     std::deque<std::string> checks_;
+    std::deque<std::string> syncReplies_;
     std::atomic<int> syncs_{0};
 };
 
@@ -59,8 +67,8 @@ protected:
         fixture_.server().stop();  // before the service its handler calls goes
     }
 
-    void runUntilChecks(std::deque<std::string> checks, std::size_t checkCount) {
-        service_ = std::make_unique<SyncService>(std::move(checks));
+    void runUntilChecks(std::deque<std::string> checks, std::size_t checkCount, std::deque<std::string> syncs = {}) {
+        service_ = std::make_unique<SyncService>(std::move(checks), std::move(syncs));
         fixture_.server().setHandler([this](const SimRequest& r, const SimControl& c) { return service_->handle(r, c); });
         fixture_.state().updateSession([](SessionState& s) {
             s.syncCounter = 1700000000000;
@@ -131,16 +139,66 @@ TEST_F(SyncLoopRun, FetchesWhatTheCheckAnnouncesAndMovesTheSyncKey) {
 
 TEST_F(SyncLoopRun, IgnoresRepliesWithoutExactlyTwoNumbers) {
     runUntilChecks({R"(window.synccheck={retcode:"0",selector:"2",extra:"1"})", "", R"(retcode:"0")",
-                    R"(window.synccheck={retcode:"1100",selector:"0"})"},
+                    R"(window.synccheck={retcode:"7",selector:"0"})"},
                    5);
     worker_.stop();
     EXPECT_TRUE(sent("/cgi-bin/mmwebwx-bin/webwxsync").empty());
 }
 
-TEST_F(SyncLoopRun, SyncsAndPausesWhenTheSessionIsGone) {
-    runUntilChecks({R"(window.synccheck={retcode:"1101",selector:"0"})"}, 2);
+TEST_F(SyncLoopRun, SyncsAndPausesOnRetcode1000) {
+    runUntilChecks({R"(window.synccheck={retcode:"1000",selector:"0"})"}, 2);
     worker_.stop();
     EXPECT_EQ(sent("/cgi-bin/mmwebwx-bin/webwxsync").size(), 1u);
+}
+
+TEST_F(SyncLoopRun, EndsWhenTheServiceEndsTheSession) {
+    const std::string newMessages = R"(window.synccheck={retcode:"0",selector:"2"})";
+    struct Case {
+        const char* what;
+        std::string check;
+        std::deque<std::string> syncs;
+        int code;
+        std::size_t syncCount;
+    };
+    const std::vector<Case> cases = {
+        {"logged out on the phone", R"(window.synccheck={retcode:"1100",selector:"0"})", {}, 1100, 0},
+        {"taken over by another login", R"(window.synccheck={retcode:"1101",selector:"0"})", {}, 1101, 0},
+        {"cookies no longer valid", R"(window.synccheck={retcode:"1102",selector:"0"})", {}, 1102, 0},
+        {"webwxsync refused", newMessages, {R"({"BaseResponse":{"Ret":1101,"ErrMsg":""}})"}, 1101, 1},
+    };
+    std::atomic<int> endedWith{0};
+    fixture_.state().setSessionEndHandler([&endedWith](int code) { endedWith = code; });
+    for (const Case& c : cases) {
+        fixture_.server().clearRequests();
+        endedWith = 0;
+        fixture_.state().updateSession([](SessionState& s) { s.ended = false; });
+        runUntilChecks({c.check}, 1, c.syncs);
+        for (auto deadline = std::chrono::steady_clock::now() + 5s;
+             endedWith == 0 && std::chrono::steady_clock::now() < deadline;) {
+            std::this_thread::sleep_for(2ms);
+        }
+        EXPECT_EQ(endedWith, c.code) << c.what;
+        EXPECT_TRUE(fixture_.state().sessionEnded()) << c.what;
+        // The loop has ended: no further check follows the 3 ms pause.
+        std::this_thread::sleep_for(100ms);
+        EXPECT_EQ(sent("/cgi-bin/mmwebwx-bin/synccheck").size(), 1u) << c.what;
+        EXPECT_EQ(sent("/cgi-bin/mmwebwx-bin/webwxsync").size(), c.syncCount) << c.what;
+        worker_.stop();
+    }
+}
+
+TEST_F(SyncLoopRun, AFailedSyncKeepsTheSyncKey) {
+    const std::string newMessages = R"(window.synccheck={retcode:"0",selector:"2"})";
+    runUntilChecks({newMessages, newMessages, newMessages, newMessages}, 5,
+                   {"", "<html>502 Bad Gateway</html>", R"({"BaseResponse":{"Ret":1,"ErrMsg":""}})",
+                    R"({"BaseResponse":{"Ret":0,"ErrMsg":""},"SyncKey":{"Count":0,"List":[]}})"});
+    worker_.stop();
+    const auto checks = sent("/cgi-bin/mmwebwx-bin/synccheck");
+    ASSERT_GE(checks.size(), 5u);
+    for (std::size_t i = 0; i < 5; ++i) {
+        EXPECT_NE(checks[i].query.find("&synckey=1_100%7C2_100&_="), std::string::npos) << "check " << i;
+    }
+    EXPECT_EQ(fixture_.state().session().syncKeyCount, "2");
 }
 
 TEST_F(SyncLoopRun, StopsAtOnceDuringAPendingCheck) {

@@ -45,7 +45,8 @@ TEST(SimLogin, JsLoginGivesAnIdOnlyForTheRightAppId) {
         const char* appid;
         const char* expected;
     } cases[] = {
-        {"tt830u90s0p54dsxvs", R"(window\.QRLogin\.code = 200; window\.QRLogin\.uuid = "[A-Za-z0-9_-]{10}==";)"},
+        {"wx782c26e4c19acffb", R"(window\.QRLogin\.code = 200; window\.QRLogin\.uuid = "[A-Za-z0-9_-]{10}==";)"},
+        {"tt830u90s0p54dsxvs", R"(window\.QRLogin\.code = 400; window\.QRLogin\.error = "[^"]+";)"},
         {"wrong", R"(window\.QRLogin\.code = 400; window\.QRLogin\.error = "[^"]+";)"},
         {"", R"(window\.QRLogin\.code = 400; window\.QRLogin\.error = "[^"]+";)"},
     };
@@ -279,7 +280,7 @@ TEST(SimInit, TheSessionIsKnownByUinAndSidOnly) {
                   sim.post(sim.webHost(), cgi + "webwxinit?r=1", ServiceUnderTest::initBody(good), good.cookies)
                       .body)["BaseResponse.Ret"]
                   .rawUtf8(),
-              "1101");
+              "1100");
 }
 
 TEST(SimLogin, ANewLoginEndsTheOldSession) {

@@ -557,7 +557,7 @@ TEST(SimSync, AHeldSyncCheckIsReleasedByANewMessage) {
          [&] { sim.service().receiveText(someFriend(scenario, SimFriendship::mutual).userName, "hi"); },
          R"(window.synccheck={retcode:"0",selector:"2"})"},
         {"the phone logging out", [&] { sim.service().endSession(); },
-         R"(window.synccheck={retcode:"1101",selector:"0"})"},
+         R"(window.synccheck={retcode:"1100",selector:"0"})"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -714,7 +714,7 @@ struct Endpoint {
 std::vector<Endpoint> sessionEndpoints() {
     const auto jsonRefused = [](const HttpReply& reply) {
         const std::string ret = retOf(reply);
-        return ret == "1100" || ret == "1101";
+        return ret == "1100" || ret == "1101" || ret == "1102";
     };
     const std::set<std::string> everything{"skey", "sid", "uin", "cookies"};
     const std::set<std::string> skeyAndCookies{"skey", "cookies"};
@@ -741,7 +741,9 @@ std::vector<Endpoint> sessionEndpoints() {
          [](ServiceUnderTest& sim, const LoggedIn& s) {
              return sim.syncCheck(s, simtest::syncKeyOf(s.initReply).query);
          },
-         [](const HttpReply& reply) { return reply.body == R"(window.synccheck={retcode:"1101",selector:"0"})"; }},
+         [](const HttpReply& reply) {
+             return reply.body.starts_with(R"(window.synccheck={retcode:"110)") && reply.body.ends_with(R"(",selector:"0"})");
+         }},
         {"webwxgeticon", skeyAndCookies,
          [](ServiceUnderTest& sim, const LoggedIn& s) {
              return sim.get(sim.webHost(), cgi + "webwxgeticon?username=" + s.selfUserName + "&skey=" + s.skey,
@@ -778,13 +780,16 @@ TEST(SimSessionChecks, EveryEndpointRefusesWrongCredentialsAndAnEndedSession) {
             EXPECT_TRUE(endpoint.refused(reply)) << reply.body;
         }
     }
-    sim.service().endSession();
+    // Every endpoint answers an ended session with the code of the way it ended.
+    sim.service().endSession(SimSessionEnd::cookiesInvalid);
     for (const Endpoint& endpoint : sessionEndpoints()) {
         SCOPED_TRACE(endpoint.name);
         const HttpReply reply = endpoint.call(sim, good);
         EXPECT_TRUE(endpoint.refused(reply)) << reply.body;
-        if (endpoint.name != std::string_view("synccheck") && endpoint.name != std::string_view("webwxgeticon")) {
-            EXPECT_EQ(retOf(reply), "1101");
+        if (endpoint.name == std::string_view("synccheck")) {
+            EXPECT_EQ(reply.body, R"(window.synccheck={retcode:"1102",selector:"0"})");
+        } else if (endpoint.name != std::string_view("webwxgeticon")) {
+            EXPECT_EQ(retOf(reply), "1102");
         }
     }
 }
@@ -795,7 +800,7 @@ TEST(SimSessionChecks, ASyncForAGoneSessionHasEmptyListsAndNoKey) {
     sim.service().endSession();
     const auto key = simtest::syncKeyOf(session.initReply);
     const JsonReader json = JsonReader::fromUtf8(sim.sync(session, key.list, key.count).body);
-    EXPECT_EQ(json["BaseResponse.Ret"].rawUtf8(), "1101");
+    EXPECT_EQ(json["BaseResponse.Ret"].rawUtf8(), "1100");  // logged out on the phone
     EXPECT_EQ(json["AddMsgCount"].rawUtf8(), "0");
     EXPECT_EQ(json["AddMsgList"].size(), 0u);
     EXPECT_EQ(json["SyncKey.Count"].rawUtf8(), "0");

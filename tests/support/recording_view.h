@@ -57,6 +57,15 @@ public:
         okCancelAnswers_.pop_front();
         return ok;
     }
+    int askChoice(const Text& text, const std::vector<Text>& buttons) override {
+        std::lock_guard lock(mutex_);
+        questions_.push_back(text);
+        choiceButtons_.push_back(buttons);
+        if (choiceAnswers_.empty()) return -1;
+        const int choice = choiceAnswers_.front();
+        choiceAnswers_.pop_front();
+        return choice;
+    }
     std::optional<Text> askText(const Text& title) override {
         std::lock_guard lock(mutex_);
         questions_.push_back(title);
@@ -121,6 +130,15 @@ public:
         std::lock_guard lock(mutex_);
         okCancelAnswers_ = std::move(answers);
     }
+    // What the next choice boxes answer (a button's index); -1, no choice, once the script is used up.
+    void answerNextChoices(std::deque<int> answers) {
+        std::lock_guard lock(mutex_);
+        choiceAnswers_ = std::move(answers);
+    }
+    std::vector<std::vector<Text>> choiceButtons() const {
+        std::lock_guard lock(mutex_);
+        return choiceButtons_;
+    }
     int updateLogShown() const {
         std::lock_guard lock(mutex_);
         return updateLogShown_;
@@ -140,6 +158,8 @@ private:
     std::vector<Text> questions_;
     std::deque<std::optional<Text>> answers_;
     std::deque<bool> okCancelAnswers_;
+    std::deque<int> choiceAnswers_;
+    std::vector<std::vector<Text>> choiceButtons_;
     Bytes qrPicture_;
     bool qrWindowOpen_ = false;
 };

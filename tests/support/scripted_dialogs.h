@@ -22,6 +22,14 @@ public:
         return answer;
     }
     void showMessage(QWidget*, const QString& text) override { messages.append(text); }
+    int askChoice(QWidget*, const QString& text, const QStringList& buttons) override {
+        questions.append(text);
+        choiceButtons.append(buttons.join(QStringLiteral("|")));
+        if (choices.empty()) return -1;
+        const int choice = choices.front();
+        choices.pop_front();
+        return choice;
+    }
     std::optional<QString> inputText(QWidget*, const QString& title, const QString& label, const QString&) override {
         inputTitles.append(title);
         questions.append(label);
@@ -40,6 +48,8 @@ public:
     }
 
     std::deque<bool> answers;
+    std::deque<int> choices;   // answers to askChoice: a button's index, -1 for none
+    QStringList choiceButtons;  // each choice's buttons, joined by "|"
     std::deque<QString> inputs;
     QString fileToOpen;
     QString openedIn;  // the folder the last file dialog opened in

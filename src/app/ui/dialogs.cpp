@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace velmo {
 
@@ -31,6 +32,23 @@ bool QtDialogs::askOkCancel(QWidget* parent, const QString& text) {
     box.setDefaultButton(QMessageBox::Ok);
     box.setEscapeButton(QMessageBox::Cancel);
     return box.exec() == QMessageBox::Ok;
+}
+
+int QtDialogs::askChoice(QWidget* parent, const QString& text, const QStringList& buttons) {
+    QMessageBox box(QMessageBox::Question, boxTitle(), text, QMessageBox::NoButton, parent);
+    QList<QAbstractButton*> added;
+    for (const QString& caption : buttons) {
+        QPushButton* button = box.addButton(caption, QMessageBox::AcceptRole);
+        button->setAccessibleName(caption);
+        added.append(button);
+    }
+    if (!added.isEmpty()) box.setDefaultButton(qobject_cast<QPushButton*>(added.front()));
+    // Esc and the title bar's close give no choice; nothing was decided.
+    QPushButton* none = box.addButton(kCancel, QMessageBox::RejectRole);
+    none->setAccessibleName(kCancel);
+    box.setEscapeButton(none);
+    box.exec();
+    return static_cast<int>(added.indexOf(box.clickedButton()));
 }
 
 void QtDialogs::showMessage(QWidget* parent, const QString& text) {

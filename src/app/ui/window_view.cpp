@@ -100,6 +100,12 @@ void WindowView::showMessage(const Text& text) { dialogs_.showMessage(&window_, 
 
 bool WindowView::askOkCancel(const Text& text) { return dialogs_.askOkCancel(&window_, qText(text)); }
 
+int WindowView::askChoice(const Text& text, const std::vector<Text>& buttons) {
+    QStringList captions;
+    for (const Text& button : buttons) captions.append(qText(button));
+    return dialogs_.askChoice(&window_, qText(text), captions);
+}
+
 std::optional<Text> WindowView::askText(const Text& title) {
     const std::optional<QString> entered = dialogs_.inputText(&window_, qText(title), QString(), QString());
     if (!entered) return std::nullopt;
@@ -116,7 +122,12 @@ void WindowView::showUpdateLogModal() {
 namespace velmo {
 
 void WindowView::showQrWindow(const Bytes& picture) {
-    if (qrWindow_) qrWindow_->close();
+    // A fresh code for an expired one goes into the open window: closing it would end the login.
+    if (qrWindow_) {
+        qrWindow_->controls().图片框_二维码->setJpeg(QByteArray::fromStdString(picture));
+        qrWindow_->raise();
+        return;
+    }
     // Owned by the main window, so the window manager keeps it above that window.
     qrWindow_ = new QrCodeWindow(&window_);
     qrWindow_->setAttribute(Qt::WA_DeleteOnClose);

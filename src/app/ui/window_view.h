@@ -33,6 +33,7 @@ public:
     void showProgress(int done, int total, std::optional<int> secondsLeft) override;
     void showMessage(const Text& text) override;
     bool askOkCancel(const Text& text) override;
+    int askChoice(const Text& text, const std::vector<Text>& buttons) override;
     std::optional<Text> askText(const Text& title) override;
     void showUpdateLogModal() override;
     void showQrWindow(const Bytes& picture) override;

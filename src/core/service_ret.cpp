@@ -1,4 +1,4 @@
-#include "screening/service_ret.h"
+#include "core/service_ret.h"
 
 #include <charconv>
 
@@ -6,8 +6,9 @@
 
 namespace velmo {
 
-int serviceRet(std::string_view utf8Reply) {
-    const auto reply = JsonReader::fromUtf8(utf8Reply);
+int serviceRet(std::string_view utf8Reply) { return serviceRet(JsonReader::fromUtf8(utf8Reply)); }
+
+int serviceRet(const JsonReader& reply) {
     if (!reply.root().isObject()) return kRequestFailed;
     const JsonNode ret = reply["BaseResponse.Ret"];
     if (!ret.exists()) return 0;

@@ -5,11 +5,15 @@
 
 namespace velmo {
 
+class JsonReader;
+
 // A request that could not be made, or whose reply is empty or not a JSON
 // object: a failure to try again, never a success.
 inline constexpr int kRequestFailed = -1;
 
 // The Ret of a reply in the service's UTF-8; 0 when a JSON object has none.
 int serviceRet(std::string_view utf8Reply);
+// The same of a reply already parsed.
+int serviceRet(const JsonReader& reply);
 
 }  // namespace velmo

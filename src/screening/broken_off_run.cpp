@@ -1,0 +1,74 @@
+#include "screening/broken_off_run.h"
+
+#include "core/program_state.h"
+#include "screening/remark_names.h"
+#include "screening/result_marks.h"
+
+namespace velmo {
+
+BrokenOffRun::FriendKey BrokenOffRun::keyOf(const ContactRecord& record) {
+    return {record.nickName, record.remarkName, record.sex, record.province};
+}
+
+BrokenOffRun BrokenOffRun::capture(ProgramState& state) {
+    BrokenOffRun run;
+    const ListTable& rows = state.friendRows();
+    const std::vector<ContactRecord> friends = state.contacts().friends();
+    const std::vector<bool> ticks = rows.ticks();
+    const std::vector<Text> results = rows.column(ProgramState::kResultColumn);
+    for (std::size_t i = 0; i < friends.size() && i < ticks.size() && i < results.size(); ++i) {
+        Outcome outcome;
+        if (results[i] == resultMarks().zombie) {
+            outcome = Outcome::zombie;
+            if (isZombieRemark(friends[i].remarkName)) ++run.zombieRemarks_[friends[i].remarkName];
+        } else if (!ticks[i] && results[i] == resultMarks().fan) {
+            outcome = Outcome::fan;
+        } else if (!ticks[i] && results[i].empty()) {
+            outcome = Outcome::leftOut;
+        } else {
+            continue;
+        }
+        run.byKey_[keyOf(friends[i])].push_back(outcome);
+    }
+    return run;
+}
+
+int BrokenOffRun::restoreInto(ProgramState& state) const {
+    const std::vector<ContactRecord> friends = state.contacts().friends();
+    std::map<FriendKey, int> keysNow;
+    for (const ContactRecord& record : friends) ++keysNow[keyOf(record)];
+
+    ListTable& rows = state.friendRows();
+    int judged = 0;
+    for (std::size_t i = 0; i < friends.size(); ++i) {
+        const ContactRecord& record = friends[i];
+        const int row = static_cast<int>(i);
+        const auto remark = zombieRemarks_.find(record.remarkName);
+        const auto known = byKey_.find(keyOf(record));
+        Outcome outcome;
+        if (remark != zombieRemarks_.end() && remark->second == 1) {
+            outcome = Outcome::zombie;  // the remark Velmo gave marks the friend, whatever else changed
+        } else if (known != byKey_.end() && known->second.size() == 1 && keysNow[keyOf(record)] == 1) {
+            outcome = known->second.front();
+        } else {
+            continue;
+        }
+        switch (outcome) {
+            case Outcome::fan:
+                rows.setCell(row, ProgramState::kResultColumn, resultMarks().fan);
+                rows.setTicked(row, false);
+                ++judged;
+                break;
+            case Outcome::zombie:
+                rows.setCell(row, ProgramState::kResultColumn, resultMarks().zombie);
+                rows.setTicked(row, true);
+                state.contacts().markZombie(record.userName);
+                ++judged;
+                break;
+            case Outcome::leftOut: rows.setTicked(row, false); break;
+        }
+    }
+    return judged;
+}
+
+}  // namespace velmo

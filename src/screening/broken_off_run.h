@@ -1,0 +1,41 @@
+// A screening run that the end of a session broke off, kept so that a run in
+// the next session goes on where it stopped: nobody is sent the text twice and
+// nothing found is lost. The service hands out new UserNames at every login,
+// so each friend is known by what stays the same: nickname, remark, sex and
+// province, or a zombie remark Velmo gave in the run.
+#pragma once
+
+#include <map>
+#include <tuple>
+#include <vector>
+
+#include "http/text_ops.h"
+
+namespace velmo {
+
+class ProgramState;
+struct ContactRecord;
+
+class BrokenOffRun {
+public:
+    // What the friend list shows now: fans (unticked, "粉丝"), zombies ("僵尸"), and friends the run
+    // left out (unticked, no result). A ticked friend without a result, or with "粉丝" (its text
+    // went out but the run broke off before its judgement), is not yet judged.
+    static BrokenOffRun capture(ProgramState& state);
+
+    // Marks the friends of the list read in the new session: judged ones get their result back
+    // (fans unticked, zombies ticked and marked), those left out are unticked. A friend known
+    // not for sure (a key several friends share, here or before) stays ticked and unjudged.
+    // Returns how many friends were found judged.
+    int restoreInto(ProgramState& state) const;
+
+private:
+    enum class Outcome { fan, zombie, leftOut };
+    using FriendKey = std::tuple<Text, Text, Text, Text>;  // nickname, remark, sex, province
+    static FriendKey keyOf(const ContactRecord& record);
+
+    std::map<FriendKey, std::vector<Outcome>> byKey_;
+    std::map<Text, int> zombieRemarks_;  // how many zombies of the run carry each zombie remark
+};
+
+}  // namespace velmo
