@@ -1,0 +1,172 @@
+// The service ending the session, seen from the real window: the run stops at
+// once and sends nothing more, the window says why and keeps every result, and
+// after a new QR login the run goes on without a second text to anyone.
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeView>
+
+#include <map>
+#include <set>
+
+#include "app/program.h"
+#include "app/ui/main_window.h"
+#include "app/ui/velmo_application.h"
+#include "http/code_pages.h"
+#include "http/text_files.h"
+#include "support/screening_fixture.h"
+#include "support/scripted_dialogs.h"
+
+using namespace velmo;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kFriends = 20;
+constexpr std::string_view kSendPath = "/cgi-bin/mmwebwx-bin/webwxsendmsg";
+
+// Today's service: the web page's way in is refused, and every login renames everyone.
+SimServiceOptions todaysService() {
+    SimServiceOptions options = test::autoConfirmOptions();
+    options.refusePlainWebLogin = true;
+    options.newUserNamesEachLogin = true;
+    return options;
+}
+
+}  // namespace
+
+class SessionEndTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<test::LoginFixture> fixture_;
+    std::unique_ptr<test::ScriptedDialogs> dialogs_;
+    std::unique_ptr<VelmoApplication> velmo_;
+
+    const MainWindowControls& controls() { return velmo_->window().controls(); }
+    ProgramState& state() { return velmo_->program().state(); }
+    QString shown(QTreeView* view, int row, int column) { return view->model()->index(row, column).data().toString(); }
+    std::size_t sends() { return fixture_->sent(std::string(kSendPath)).size(); }
+    // The friends who deleted or blocked the user, by their first UserNames.
+    std::set<std::string> zombieNames() {
+        std::set<std::string> names;
+        for (const SimContact& contact : test::screeningScenario(kFriends, 3, 2).contacts) {
+            if (contact.kind == SimContactKind::person && contact.friendship != SimFriendship::mutual) {
+                names.insert(contact.userName);
+            }
+        }
+        return names;
+    }
+    void logIn() {
+        QTest::mouseClick(controls().按钮_登录, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(controls().超级列表框_好友->model()->rowCount(), kFriends, 10000);
+        QTRY_COMPARE(velmo_->window().statusPart(1), u"登录成功"_s);
+    }
+    void startAndBreakOffAfter(std::size_t sent, const std::function<void()>& endTheSession) {
+        QTest::mouseClick(controls().按钮_开始群发, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(sends() >= sent, 10000);
+        endTheSession();
+    }
+
+private Q_SLOTS:
+    void init() {
+        fixture_ = std::make_unique<test::LoginFixture>(test::screeningScenario(kFriends, 3, 2), todaysService());
+        writeTextFile(fixture_->runDir() / "群发信息.txt", fromUtf8("你好"));
+        dialogs_ = std::make_unique<test::ScriptedDialogs>();
+        velmo_ = std::make_unique<VelmoApplication>(fixture_->settings(), *dialogs_);
+        velmo_->show();
+        QTRY_VERIFY(velmo_->window().statusPart(0).startsWith(u"运行时间："_s));
+        // Waits run at a hundredth: 100 ms between friends, a 30 ms failure pause.
+        controls().编辑框_发送间隔->setText(u"10000"_s);
+        controls().编辑框_失败暂停->setText(u"3"_s);
+    }
+    void cleanup() {
+        velmo_.reset();
+        dialogs_.reset();
+        fixture_.reset();
+    }
+
+    void theEndIsToldAndNothingMoreIsSent_data() {
+        QTest::addColumn<int>("way");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("logged out on the phone") << 0 << u"已在手机上退出网页登录（1100）"_s;
+        QTest::newRow("another login took over") << 1 << u"帐号已在别处登录（1101）"_s;
+        QTest::newRow("a send refused with Ret 1101") << 2 << u"帐号已在别处登录（1101）"_s;
+    }
+    void theEndIsToldAndNothingMoreIsSent() {
+        QFETCH(int, way);
+        QFETCH(QString, reason);
+        logIn();
+        startAndBreakOffAfter(4, [&] {
+            if (way == 0) fixture_->service().endSession(SimSessionEnd::phoneLogout);
+            if (way == 1) fixture_->service().endSession(SimSessionEnd::takenOver);
+            if (way == 2) fixture_->service().failNext(kSendPath, SimFailure::errorRet(1101));
+        });
+        QTRY_COMPARE_WITH_TIMEOUT(controls().标签_登录状态->text(), u"登录状态：已断开"_s, 5000);
+        QCOMPARE(velmo_->window().statusPart(1), u"连接已断开："_s + reason + u"，请重新扫码登录"_s);
+        QCOMPARE(controls().按钮_登录->text(), u"登录"_s);
+        QCOMPARE(controls().按钮_开始群发->text(), u"开始"_s);
+
+        // Nothing more goes out: no resend after a failure pause, no next friend.
+        const std::size_t sent = sends();
+        QTest::qWait(500);
+        QCOMPARE(sends(), sent);
+        // The results stay on screen, and a start is refused until a new login.
+        QCOMPARE(controls().超级列表框_好友->model()->rowCount(), kFriends);
+        int judged = 0;
+        for (int row = 0; row < kFriends; ++row) judged += shown(controls().超级列表框_好友, row, 4).isEmpty() ? 0 : 1;
+        QVERIFY(judged >= 3);
+        QTest::mouseClick(controls().按钮_开始群发, Qt::LeftButton);
+        QCOMPARE(velmo_->window().statusPart(1), u"登录已断开，请先重新扫码登录"_s);
+        QCOMPARE(controls().按钮_开始群发->text(), u"开始"_s);
+        QCOMPARE(sends(), sent);
+    }
+
+    void aNewLoginGoesOnWithTheRunBrokenOff() {
+        logIn();
+        startAndBreakOffAfter(8, [&] { fixture_->service().endSession(SimSessionEnd::phoneLogout); });
+        QTRY_COMPARE_WITH_TIMEOUT(controls().标签_登录状态->text(), u"登录状态：已断开"_s, 5000);
+        const int zombiesListed = controls().超级列表框_不是好友->model()->rowCount();
+        QVERIFY(zombiesListed > 0);
+
+        // The new login hands out new UserNames; the run goes on by what stays the same.
+        logIn();
+        QCOMPARE(controls().超级列表框_不是好友->model()->rowCount(), zombiesListed);
+        dialogs_->choices = {0};
+        QTest::mouseClick(controls().按钮_开始群发, Qt::LeftButton);
+        QCOMPARE(dialogs_->questions.last(), u"继续上次未完成的检测？"_s);
+        QCOMPARE(dialogs_->choiceButtons.last(), u"继续|重新开始"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(controls().按钮_开始群发->text(), u"开始"_s, 30000);
+
+        // Every friend got the text, and none twice but the one in flight when the session ended.
+        std::map<std::string, int> textsTo;
+        for (const SimSentText& text : fixture_->service().sentTexts()) ++textsTo[text.toUserName];
+        QCOMPARE(static_cast<int>(textsTo.size()), kFriends);
+        int twice = 0;
+        for (const auto& [name, count] : textsTo) {
+            QVERIFY2(count <= 2, name.c_str());
+            twice += count == 2 ? 1 : 0;
+        }
+        QVERIFY(twice <= 1);
+
+        // Every zombie of the run, found before the break or after it, has its numbered remark.
+        const std::set<std::string> zombies = zombieNames();
+        std::set<std::string> remarks;
+        for (const std::string& name : zombies) {
+            const std::string remark = *fixture_->service().remarkOf(name);
+            QVERIFY2(remark.starts_with("A0000Tarsel检测僵尸"), remark.c_str());
+            remarks.insert(remark);
+        }
+        QCOMPARE(remarks.size(), zombies.size());
+        int zombieRows = 0;
+        for (int row = 0; row < kFriends; ++row) {
+            zombieRows += shown(controls().超级列表框_好友, row, 4) == u"僵尸"_s ? 1 : 0;
+        }
+        QCOMPARE(zombieRows, static_cast<int>(zombies.size()));
+    }
+};
+
+QTEST_MAIN(SessionEndTest)
+#include "session_end_test.moc"

@@ -1,0 +1,107 @@
+// Going on with a run broken off by the end of a session: the friends of the
+// next session's list are known by what stays the same, and only for sure.
+
+#include "screening/broken_off_run.h"
+
+#include <gtest/gtest.h>
+
+#include "core/program_state.h"
+#include "http/code_pages.h"
+#include "screening/result_marks.h"
+#include "screening/text_sender.h"
+#include "support/temp_dir.h"
+
+namespace velmo {
+namespace {
+
+ContactRecord person(const char* userName, const char* nickName, const char* remark = "") {
+    return {.userName = userName, .nickName = fromUtf8(nickName), .sex = fromUtf8("女"), .province = fromUtf8("广东"),
+            .remarkName = fromUtf8(remark)};
+}
+
+class BrokenOffRunTest : public ::testing::Test {
+protected:
+    BrokenOffRunTest() : state_(RunSettings{.runDir = dir_.path()}) {}
+
+    // Shows the friends as the list does, ticked, and gives row r the result and tick given.
+    void showFriends(const std::vector<ContactRecord>& friends) {
+        state_.contacts().replace(PackedContacts(friends), {});
+        state_.friendRows().resetRowCount(static_cast<int>(friends.size()), true);
+    }
+    void judge(int row, const Text& result, bool ticked) {
+        state_.friendRows().setCell(row, ProgramState::kResultColumn, result);
+        state_.friendRows().setTicked(row, ticked);
+    }
+    Text result(int row) { return state_.friendRows().cell(row, ProgramState::kResultColumn); }
+
+    test::TempDir dir_;
+    ProgramState state_;
+};
+
+TEST_F(BrokenOffRunTest, JudgedFriendsAreFoundAgainUnderTheirNewNames) {
+    const Text zombieRemark = fromUtf8("A0000Tarsel检测僵尸0001");
+    showFriends({person("@a", "阿明"), person("@b", "小红"), person("@c", "张三", "A0000Tarsel检测僵尸0001"),
+                 person("@d", "李四"), person("@e", "王五"), person("@f", "同名"), person("@g", "同名"),
+                 person("@h", "在途")});
+    judge(0, resultMarks().fan, false);     // judged a fan
+    judge(1, {}, false);                    // left out by the user
+    judge(2, resultMarks().zombie, true);   // a zombie, given its remark while sending
+    judge(3, resultMarks().zombie, true);   // a zombie not yet remarked
+    judge(5, resultMarks().fan, false);     // a fan whose key another friend shares
+    judge(7, resultMarks().fan, true);      // its text went out, the run broke off before its judgement
+    const BrokenOffRun run = BrokenOffRun::capture(state_);
+
+    // The next session: new UserNames, another order, the zombie's remark as the service keeps it.
+    showFriends({person("@8", "在途"), person("@7", "同名"), person("@6", "同名"), person("@5", "王五"),
+                 person("@4", "李四"), person("@3", "张三改名", "A0000Tarsel检测僵尸0001"), person("@2", "小红"),
+                 person("@1", "阿明")});
+    EXPECT_EQ(run.restoreInto(state_), 3);
+
+    struct Expect {
+        int row;
+        Text result;
+        bool ticked;
+    };
+    const Expect expected[] = {
+        {0, {}, true},                     // in flight: sent again
+        {1, {}, true},                     // not known for sure: sent
+        {2, {}, true},
+        {3, {}, true},                     // never reached: sent
+        {4, resultMarks().zombie, true},   // by its key
+        {5, resultMarks().zombie, true},   // by the remark Velmo gave, although its nickname changed
+        {6, {}, false},                    // still left out
+        {7, resultMarks().fan, false},
+    };
+    for (const Expect& e : expected) {
+        EXPECT_EQ(result(e.row), e.result) << e.row;
+        EXPECT_EQ(state_.friendRows().ticked(e.row), e.ticked) << e.row;
+    }
+    EXPECT_EQ(state_.contacts().zombieMarks(), (std::vector<bool>{false, false, false, false, true, true, false, false}));
+}
+
+TEST(FailurePause, DoublesAfterTheSecondRefusalAsTooFrequentUpToAnHour) {
+    struct Case {
+        int base;
+        FailureKind kind;
+        int refusals;
+        int seconds;
+    };
+    const Case cases[] = {
+        {180, FailureKind::other, 5, 180},         // other failures keep the pause
+        {180, FailureKind::tooFrequent, 1, 180},   // the first refusal too
+        {180, FailureKind::tooFrequent, 2, 360},
+        {180, FailureKind::tooFrequent, 3, 720},
+        {180, FailureKind::tooFrequent, 6, 3600},  // 5760 capped
+        {180, FailureKind::tooFrequent, 1000, 3600},
+        {5000, FailureKind::tooFrequent, 3, 5000},  // a longer pause of the user's own stays
+        {0, FailureKind::tooFrequent, 4, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(failurePauseSeconds(c.base, c.kind, c.refusals), c.seconds) << c.base << " " << c.refusals;
+    }
+    EXPECT_EQ(failureKindOf(1205), FailureKind::tooFrequent);
+    EXPECT_EQ(failureKindOf(1), FailureKind::other);
+}
+
+}  // namespace
+}  // namespace velmo
