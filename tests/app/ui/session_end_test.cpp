@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QTreeView>
 
+#include <cstdlib>
 #include <map>
 #include <set>
 
@@ -63,6 +64,12 @@ private:
         QTest::mouseClick(controls().按钮_登录, Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(controls().超级列表框_好友->model()->rowCount(), kFriends, 10000);
         QTRY_COMPARE(velmo_->window().statusPart(1), u"登录成功"_s);
+    }
+    // A picture of the window for a person to look at, when VELMO_TEST_SCREENSHOTS names a folder.
+    void keepScreenshot(const char* name) {
+        if (const char* folder = std::getenv("VELMO_TEST_SCREENSHOTS")) {
+            velmo_->window().grab().save(QString::fromUtf8(folder) + u"/"_s + QString::fromUtf8(name) + u".png"_s);
+        }
     }
     void startAndBreakOffAfter(std::size_t sent, const std::function<void()>& endTheSession) {
         QTest::mouseClick(controls().按钮_开始群发, Qt::LeftButton);
@@ -130,6 +137,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(controls().标签_登录状态->text(), u"登录状态：已断开"_s, 5000);
         const int zombiesListed = controls().超级列表框_不是好友->model()->rowCount();
         QVERIFY(zombiesListed > 0);
+        keepScreenshot("session-ended");
 
         // The new login hands out new UserNames; the run goes on by what stays the same.
         logIn();
@@ -139,6 +147,7 @@ private Q_SLOTS:
         QCOMPARE(dialogs_->questions.last(), u"继续上次未完成的检测？"_s);
         QCOMPARE(dialogs_->choiceButtons.last(), u"继续|重新开始"_s);
         QTRY_COMPARE_WITH_TIMEOUT(controls().按钮_开始群发->text(), u"开始"_s, 30000);
+        keepScreenshot("run-went-on");
 
         // Every friend got the text, and none twice but the one in flight when the session ended.
         std::map<std::string, int> textsTo;
