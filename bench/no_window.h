@@ -16,7 +16,7 @@ public:
     void showMessage(const Text&) override {}
     bool askOkCancel(const Text&) override { return false; }
     int askChoice(const Text&, const std::vector<Text>&) override { return -1; }
-    std::optional<Text> askText(const Text&) override { return std::nullopt; }
+    std::optional<Text> askText(const Text&, const Text&, const Text&) override { return std::nullopt; }
     void showUpdateLogModal() override {}
     void showQrWindow(const Bytes&) override {}
     void closeQrWindow() override {}

@@ -154,6 +154,7 @@ void Program::logOut() {
     // Logging out is the user's own end of the session: nothing of it is kept to go on with.
     screening_.forgetBrokenOffRun();
     resetSession();
+    setLoginCaption(shellTexts().logIn);
     view_.setStatusText(1, {});  // what the session's work last said is over
 }
 
@@ -161,16 +162,19 @@ void Program::loginButtonClicked() {
     if (startingUp_) return;
     if (loginCaption_ != shellTexts().logIn) {
         logOut();
-        setLoginCaption(shellTexts().logIn);
         return;
     }
-    setLoginCaption(shellTexts().logOut);
     runLoginSequence();
 }
 
 LoginResult Program::runLoginSequence() {
     if (startingUp_) return LoginResult::alreadyRunning;
-    return login_.runLoginSequence(closingToken());
+    // The button says what a click will do, however the login was started: end the session being opened.
+    if (!login_.running()) setLoginCaption(shellTexts().logOut);
+    const LoginResult result = login_.runLoginSequence(closingToken());
+    const bool sessionOpen = result == LoginResult::loggedIn || result == LoginResult::alreadyRunning;
+    if (!sessionOpen && !closingToken().stop_requested()) setLoginCaption(shellTexts().logIn);
+    return result;
 }
 
 void Program::endSessionWork() {

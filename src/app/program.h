@@ -27,6 +27,7 @@ public:
     ~Program();
 
     ProgramState& state() { return state_; }
+    const RunSettings& settings() const { return state_.settings(); }
     MainView& view() { return view_; }
     // Requested when the program closes; long operations on the GUI thread observe it.
     std::stop_token closingToken() const { return closing_.get_token(); }
@@ -36,11 +37,13 @@ public:
     void startUp();
     // Clears the session, the log folders and the profile panel.
     void resetSession();
-    // Menu "退出登录": the sync loop and any login under way stop, the session is cleared.
+    // Menu "退出登录" and the button's "退出": the sync loop and any login under way stop, the session is
+    // cleared, and the button reads "登录".
     void logOut();
     // `按钮_登录`: logs in when it reads "登录", otherwise logs out.
     void loginButtonClicked();
-    // Menu "扫码登录": logs in, leaving the button's caption alone.
+    // Menu "扫码登录", and the button: logs in. The button reads "退出" while the session is being
+    // opened and once it is open, "登录" again when the login failed.
     LoginResult runLoginSequence();
     // The QR window is about to be destroyed.
     void onQrWindowDestroyed() { login_.onQrWindowDestroyed(); }

@@ -51,8 +51,9 @@ public:
     // GUI thread only: a message box with these buttons, in order; the index of the one chosen, -1 when
     // the box was closed without a choice.
     virtual int askChoice(const Text& text, const std::vector<Text>& buttons) = 0;
-    // GUI thread only: a modal input box with that title and an empty field; nothing when cancelled.
-    virtual std::optional<Text> askText(const Text& title) = 0;
+    // GUI thread only: a modal input box with that title, the prompt above its field and the field
+    // holding `initial`, selected; nothing when cancelled.
+    virtual std::optional<Text> askText(const Text& title, const Text& prompt, const Text& initial) = 0;
     // GUI thread only: opens the update-log window and returns when it is closed.
     virtual void showUpdateLogModal() = 0;
     // GUI thread only: opens the QR window (not modal) with the picture; an open one shows the new picture.

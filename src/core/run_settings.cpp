@@ -2,12 +2,12 @@
 
 #include <unistd.h>
 
+#include <QSettings>
 #include <QStandardPaths>
 
 #include <cstdlib>
 #include <system_error>
 
-#include "core/ini_file.h"
 
 namespace velmo {
 namespace {
@@ -20,12 +20,9 @@ std::string environment(const char* name, std::string fallback) {
     return value != nullptr && *value != '\0' ? std::string(value) : std::move(fallback);
 }
 
-constexpr const char* kSettingsFile = "velmo.ini";
-constexpr const char* kLoginSection = "login";
-
 // A setting from the environment, else from the settings file, else the value it has.
-std::string loginSetting(const std::filesystem::path& file, const char* key, const char* variable, std::string value) {
-    const std::string fromFile = readIniValue(file, kLoginSection, key);
+std::string loginSetting(const QSettings& file, const char* key, const char* variable, std::string value) {
+    const std::string fromFile = file.value(QStringLiteral("login/") + QString::fromLatin1(key)).toString().toStdString();
     return environment(variable, fromFile.empty() ? std::move(value) : fromFile);
 }
 
@@ -76,8 +73,10 @@ RunSettings RunSettings::fromEnvironment() {
     return settings;
 }
 
+std::filesystem::path settingsFilePath(const RunSettings& settings) { return settings.runDir / "velmo.ini"; }
+
 void readLoginSettings(RunSettings& settings) {
-    const auto file = settings.runDir / kSettingsFile;
+    const QSettings file(QString::fromStdString(settingsFilePath(settings).string()), QSettings::IniFormat);
     settings.appId = loginSetting(file, "appid", "VELMO_APPID", settings.appId);
     settings.desktopLogin =
         loginSetting(file, "desktop_login", "VELMO_DESKTOP_LOGIN", settings.desktopLogin ? "1" : "0") != "0";

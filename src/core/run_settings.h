@@ -25,6 +25,9 @@ struct RunSettings {
     static RunSettings fromEnvironment();
 };
 
+// The settings file, "velmo.ini" in the run directory, written and read the Qt way (QSettings, INI format).
+std::filesystem::path settingsFilePath(const RunSettings& settings);
+
 // Reads the login's settings from the settings file's [login] section ("appid", "desktop_login" as 1 or 0,
 // "user_agent") and then from VELMO_APPID, VELMO_DESKTOP_LOGIN and VELMO_USER_AGENT.
 void readLoginSettings(RunSettings& settings);

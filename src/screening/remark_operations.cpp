@@ -25,6 +25,8 @@ struct RemarkTexts {
     Text deleted = fromUtf8("删除僵尸备注结束，共删除:");
     Text deleteFailures = fromUtf8("，失败:");
     Text askNewRemark = fromUtf8("新的备注名");
+    Text whose = fromUtf8("微信名称：");
+    Text currentRemark = fromUtf8("当前备注：");
 };
 
 const RemarkTexts& texts() {
@@ -113,7 +115,8 @@ void editRemarkName(const ScreeningContext& context, int row) {
     if (row < 0) return;
     const auto record = context.state.contacts().friendAt(static_cast<std::size_t>(row));
     if (!record) return;
-    const std::optional<Text> remark = context.view.askText(texts().askNewRemark);
+    const Text prompt = texts().whose + record->nickName + "\n" + texts().currentRemark + record->remarkName;
+    const std::optional<Text> remark = context.view.askText(texts().askNewRemark, prompt, record->remarkName);
     if (!remark) return;
     // Accepted or not, nothing is said: the remark column shows the outcome.
     setRemarkName(context, record->userName, *remark);

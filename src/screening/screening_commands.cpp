@@ -21,6 +21,8 @@ struct RunTexts {
     Text sessionGone = fromUtf8("登录已断开，请先重新扫码登录");
     Text restored = fromUtf8("继续上次的检测：已判定的好友不再发送，共");
     Text people = fromUtf8("人");
+    Text noInterval = fromUtf8("请先填写操作间隔（毫秒）");
+    Text noFailurePause = fromUtf8("请先填写失败暂停（秒）");
 };
 
 const RunTexts& texts() {
@@ -47,7 +49,12 @@ void ScreeningCommands::startRun() {
         view_.setStatusText(1, texts().sessionGone);
         return;
     }
-    const bool screening = state_.screeningOptions().remarkZombies;
+    const ScreeningOptions options = state_.screeningOptions();
+    if (options.sendInterval.empty() || options.failurePause.empty()) {
+        view_.setStatusText(1, options.sendInterval.empty() ? texts().noInterval : texts().noFailurePause);
+        return;
+    }
+    const bool screening = options.remarkZombies;
     bool resuming = false;
     if (screening && brokenOff_) {
         const std::optional<bool> goOn = askToResume();

@@ -41,6 +41,7 @@ public:
     void onQrWindowDestroyed();
     // Ends a running login: the poller stops and the sequence returns `stopped`.
     void stop();
+    bool running() const { return running_; }
 
 private:
     LoginResult runSteps(std::stop_token outerStop);

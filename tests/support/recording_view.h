@@ -66,7 +66,7 @@ public:
         choiceAnswers_.pop_front();
         return choice;
     }
-    std::optional<Text> askText(const Text& title) override {
+    std::optional<Text> askText(const Text& title, const Text&, const Text&) override {
         std::lock_guard lock(mutex_);
         questions_.push_back(title);
         if (answers_.empty()) return std::nullopt;

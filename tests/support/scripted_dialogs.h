@@ -30,8 +30,9 @@ public:
         choices.pop_front();
         return choice;
     }
-    std::optional<QString> inputText(QWidget*, const QString& title, const QString& label, const QString&) override {
+    std::optional<QString> inputText(QWidget*, const QString& title, const QString& label, const QString& initial) override {
         inputTitles.append(title);
+        inputInitials.append(initial);
         questions.append(label);
         if (inputs.empty()) return std::nullopt;
         const QString input = inputs.front();
@@ -55,6 +56,7 @@ public:
     QString openedIn;  // the folder the last file dialog opened in
     QStringList questions;
     QStringList inputTitles;
+    QStringList inputInitials;  // what each input box held when it opened
     QStringList messages;
     QStringList modalTitles;
     // Acts on a modal window while it is "open"; the window is gone when this returns.

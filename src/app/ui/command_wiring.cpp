@@ -13,6 +13,7 @@
 
 #include "app/program.h"
 #include "app/ui/dialogs.h"
+#include "app/ui/list_keys.h"
 #include "app/ui/list_table_model.h"
 #include "app/ui/mass_editor_commands.h"
 #include "app/ui/main_window.h"
@@ -105,6 +106,7 @@ void wireCommands(MainWindow& window, Program& program, Dialogs& dialogs) {
                      [&screening](bool ticked) { screening.onRemarkAllOption(ticked); });
     QObject::connect(c.超级列表框_好友, &QAbstractItemView::doubleClicked, &window,
                      [&program](const QModelIndex& index) { program.editRemarkName(index.row()); });
+    letKeysEditTheCurrentRow(c.超级列表框_好友, [&program](int row) { program.editRemarkName(row); });
     QObject::connect(c.菜单_删除僵尸备注, &QAction::triggered, &window, [&program] { program.deleteZombieRemarks(); });
     QObject::connect(c.按钮_编辑, &QPushButton::clicked, &window,
                      [&window, &state, &dialogs] { openMassEditor(&window, state, dialogs); });

@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -64,6 +65,8 @@ std::optional<QString> QtDialogs::inputText(QWidget* parent, const QString& titl
     dialog.setWindowTitle(title);
     dialog.setLabelText(label);
     dialog.setTextValue(initial);
+    // Typing replaces what is there; an arrow key keeps it for editing.
+    if (auto* field = dialog.findChild<QLineEdit*>()) field->selectAll();
     dialog.setOkButtonText(kOk);
     dialog.setCancelButtonText(kCancel);
     if (dialog.exec() != QDialog::Accepted) {

@@ -29,8 +29,37 @@ private:
     QAbstractItemView* view_;
 };
 
+class KeysEditCurrentRow : public QObject {
+public:
+    KeysEditCurrentRow(QAbstractItemView* view, std::function<void(int)> edit)
+        : QObject(view), view_(view), edit_(std::move(edit)) {
+        view->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool editKey = key->key() == Qt::Key_F2 || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        const QModelIndex current = view_->currentIndex();
+        if (!editKey || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier || !current.isValid()) {
+            return QObject::eventFilter(watched, event);
+        }
+        edit_(current.row());
+        return true;
+    }
+
+private:
+    QAbstractItemView* view_;
+    std::function<void(int)> edit_;
+};
+
 }  // namespace
 
 void letSpaceTickTheCurrentRow(QAbstractItemView* view) { new SpaceTicksCurrentRow(view); }
+
+void letKeysEditTheCurrentRow(QAbstractItemView* view, std::function<void(int row)> edit) {
+    new KeysEditCurrentRow(view, std::move(edit));
+}
 
 }  // namespace velmo

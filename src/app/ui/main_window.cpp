@@ -4,6 +4,7 @@
 
 #include "app/ui/cut_short_tips.h"
 #include "app/ui/growth_layout.h"
+#include "app/ui/screen_fit.h"
 #include "app/ui/help_window.h"
 #include "app/ui/list_keys.h"
 
@@ -14,6 +15,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QRegularExpressionValidator>
 #include <QMenu>
 #include <QMenuBar>
 #include <QKeyEvent>
@@ -44,6 +46,11 @@ QLabel* runtimeLabel(QWidget* parent, const QString& name, const QRect& geometry
 
 QLineEdit* editBox(QWidget* parent, const QString& name, const QString& text, const QRect& geometry) {
     return place(new QLineEdit(text, parent), name, name, geometry);
+}
+
+// A box for a number of milliseconds or seconds: "abc" would run with no wait at all.
+void takeDigitsOnly(QLineEdit* box) {
+    box->setValidator(new QRegularExpressionValidator(QRegularExpression(u"[0-9]{0,7}"_s), box));
 }
 
 // A report view: one row per entry with a tick, whole rows selected.
@@ -194,7 +201,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     letSpaceTickTheCurrentRow(m_controls.超级列表框_好友);
     letSpaceTickTheCurrentRow(m_controls.超级列表框_不是好友);
     resize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
-    fitIntoScreen();
+    fitIntoScreen(*this);
 }
 
 MainWindow::~MainWindow() = default;
@@ -230,18 +237,6 @@ void MainWindow::setTabOrderAsLaidOut() {
         c.按钮_查找, c.单选框_查找后取消, c.单选框_查找后选择, c.编辑框_发送间隔, c.编辑框_失败暂停,
         c.按钮_开始群发, c.按钮_暂停群发, c.标签_导入名单, c.标签_导出名单, c.超级列表框_不是好友, c.按钮_登录};
     for (auto next = order.begin() + 1; next != order.end(); ++next) setTabOrder(*(next - 1), *next);
-}
-
-void MainWindow::fitIntoScreen() {
-    const QScreen* shownOn = screen();
-    if (shownOn == nullptr) return;
-    const QRect available = shownOn->availableGeometry();
-    // Room for a window manager's frame, which is not known before the window is shown.
-    const QSize frame(16, 40);
-    const QSize fitting = size().boundedTo(available.size() - frame);
-    if (fitting == size()) return;
-    resize(fitting);
-    move(available.topLeft());
 }
 
 void MainWindow::buildMenus() {
@@ -330,6 +325,7 @@ void MainWindow::buildFriends(QWidget* client) {
 
     c.标签1 = captioned<QLabel>(group, u"标签1"_s, u"操作间隔"_s, QRect(16, 408, 64, 24));
     c.编辑框_发送间隔 = editBox(group, u"编辑框_发送间隔"_s, u"1000"_s, QRect(80, 408, 40, 24));
+    takeDigitsOnly(c.编辑框_发送间隔);
     c.标签3 = captioned<QLabel>(group, u"标签3"_s, u"毫秒"_s, QRect(136, 408, 56, 24));
     c.标签_好友数量 = runtimeLabel(group, u"标签_好友数量"_s, QRect(16, 448, 128, 24));
     c.按钮_开始群发 = captioned<QPushButton>(group, u"按钮_开始群发"_s, u"开始"_s, QRect(272, 440, 60, 25));
@@ -359,6 +355,7 @@ void MainWindow::buildWindowLevelControls(QWidget* client) {
     c.选择框_备注所有 = captioned<QCheckBox>(client, u"选择框_备注所有"_s, u"强制备注所有好友"_s, QRect(304, 416, 136, 24));
     c.标签4 = captioned<QLabel>(client, u"标签4"_s, u"失败暂停"_s, QRect(200, 536, 64, 24));
     c.编辑框_失败暂停 = editBox(client, u"编辑框_失败暂停"_s, u"180"_s, QRect(264, 536, 40, 24));
+    takeDigitsOnly(c.编辑框_失败暂停);
     c.标签5 = captioned<QLabel>(client, u"标签5"_s, u"秒"_s, QRect(312, 536, 32, 24));
 
     c.标签_导出名单 = captioned<ClickableLabel>(client, u"标签_导出名单"_s, u"导出名单"_s, QRect(768, 272, 56, 22));

@@ -171,8 +171,6 @@ private:
     // Lets the window grow beyond the layout's size, the two lists taking the room.
     void letListsTakeTheRoom(QWidget* client, QSize designSize);
     void setTabOrderAsLaidOut();
-    // A window larger than its screen is made to fit, its client scrolling.
-    void fitIntoScreen();
 
     MainWindowControls m_controls;
     std::array<QLabel*, 2> m_statusParts{};

@@ -34,6 +34,11 @@ void wireMassEditor(MassMessageEditor& editor, ProgramState& state, Dialogs& dia
         editor.accept();
     });
     QObject::connect(c.按钮_取消编辑, &QPushButton::clicked, &editor, &QDialog::reject);
+    // Esc, "取消" or the title bar would throw away what was typed: that is asked first.
+    editor.setCloseWithoutSavingCheck([&editor, &dialogs, shown = c.编辑框_群发内容->toPlainText()] {
+        return editor.controls().编辑框_群发内容->toPlainText() == shown ||
+               dialogs.askOkCancel(&editor, u"发送内容已修改，不保存就关闭吗？"_s);
+    });
 }
 
 void openMassEditor(QWidget* parent, ProgramState& state, Dialogs& dialogs) {

@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class QGroupBox;
 class QLabel;
 class QPlainTextEdit;
@@ -29,9 +31,22 @@ public:
     explicit MassMessageEditor(QWidget* parent = nullptr);
 
     const MassMessageEditorControls& controls() const { return m_controls; }
+    // Asked before the editor closes without saving (Esc, "取消", the title bar); false keeps it open.
+    void setCloseWithoutSavingCheck(std::function<bool()> mayClose) { m_mayClose = std::move(mayClose); }
+
+    void reject() override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The controls at their places for a window of that size: at the design size exactly as
+    // designed; a smaller window (a small screen, a large scale) shrinks the edit box and
+    // lets the help text take more lines, so the buttons stay in view.
+    void layOut(QSize size);
+
     MassMessageEditorControls m_controls;
+    std::function<bool()> m_mayClose;
 };
 
 }  // namespace velmo

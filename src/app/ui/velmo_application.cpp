@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QLocale>
+#include <QSettings>
 #include <QTimer>
 
 #include "app/program.h"
@@ -15,16 +16,23 @@
 namespace velmo {
 namespace {
 
-// Closing the main window ends the program: workers stop first, then the loops end.
+const QString kGeometryKey = QStringLiteral("window/geometry");
+
+QString settingsFile(const Program& program) {
+    return QString::fromStdString(settingsFilePath(program.settings()).string());
+}
+
+// Closing the main window ends the program: its place is kept, workers stop first, then the loops end.
 class CloseEndsProgram : public QObject {
 public:
-    CloseEndsProgram(MainWindow& window, Program& program) : QObject(&window), program_(program) {
+    CloseEndsProgram(MainWindow& window, Program& program) : QObject(&window), window_(window), program_(program) {
         window.installEventFilter(this);
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Close) {
+            QSettings(settingsFile(program_), QSettings::IniFormat).setValue(kGeometryKey, window_.saveGeometry());
             program_.shutdown();
             QCoreApplication::exit(0);
         }
@@ -32,6 +40,7 @@ protected:
     }
 
 private:
+    MainWindow& window_;
     Program& program_;
 };
 
@@ -42,6 +51,9 @@ VelmoApplication::VelmoApplication(RunSettings settings, Dialogs& dialogs)
       view_(std::make_unique<WindowView>(*window_, dialogs)),
       program_(std::make_unique<Program>(std::move(settings), *view_)) {
     view_->setQrWindowDestroyedHandler([this] { program_->onQrWindowDestroyed(); });
+    // Where the user left the window last time; Qt keeps a restored window on a screen that exists.
+    window_->restoreGeometry(
+        QSettings(settingsFile(*program_), QSettings::IniFormat).value(kGeometryKey).toByteArray());
     wireCommands(*window_, *program_, dialogs);
     new CloseEndsProgram(*window_, *program_);
 }

@@ -106,8 +106,8 @@ int WindowView::askChoice(const Text& text, const std::vector<Text>& buttons) {
     return dialogs_.askChoice(&window_, qText(text), captions);
 }
 
-std::optional<Text> WindowView::askText(const Text& title) {
-    const std::optional<QString> entered = dialogs_.inputText(&window_, qText(title), QString(), QString());
+std::optional<Text> WindowView::askText(const Text& title, const Text& prompt, const Text& initial) {
+    const std::optional<QString> entered = dialogs_.inputText(&window_, qText(title), qText(prompt), qText(initial));
     if (!entered) return std::nullopt;
     return fromQString(*entered);
 }

@@ -1,5 +1,6 @@
 // Logging in through the real window against the simulated service.
 
+#include <QAction>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -96,7 +97,30 @@ private Q_SLOTS:
         const QPoint offCentre = qrPlace.center() - velmo_->window().frameGeometry().center();
         QVERIFY2(offCentre.manhattanLength() <= 1, qPrintable(u"%1,%2"_s.arg(offCentre.x()).arg(offCentre.y())));
         QCOMPARE(velmo_->window().statusPart(1), u"已取消登录"_s);
-        QCOMPARE(controls().按钮_登录->text(), u"退出"_s);  // the next click logs out
+        QCOMPARE(controls().按钮_登录->text(), u"登录"_s);  // no session is open: the next click logs in
+    }
+
+    void theButtonSaysWhatItWillDoAfterAMenuLogin() {
+        auto options = test::quickServiceOptions();
+        options.autoConfirmAfter = std::chrono::milliseconds(30);
+        start(options);
+        QString duringLogin;
+        QTimer watcher;
+        watcher.setInterval(5);
+        connect(&watcher, &QTimer::timeout, this, [&] {
+            if (velmo_->view().qrWindow() && duringLogin.isEmpty()) duringLogin = controls().按钮_登录->text();
+        });
+        watcher.start();
+        controls().菜单_扫码登录->trigger();
+        watcher.stop();
+        QCOMPARE(duringLogin, u"退出"_s);
+        QCOMPARE(controls().按钮_登录->text(), u"退出"_s);
+        QTRY_VERIFY(controls().超级列表框_好友->model()->rowCount() > 0);
+
+        // Its click logs out, as it says, and the lists go with the session.
+        QTest::mouseClick(controls().按钮_登录, Qt::LeftButton);
+        QCOMPARE(controls().按钮_登录->text(), u"登录"_s);
+        QCOMPARE(controls().标签_登录状态->text(), u"登录状态"_s);
     }
 };
 

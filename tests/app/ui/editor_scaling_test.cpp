@@ -1,0 +1,71 @@
+// The text editor at twice the scale on a 1280x800 screen, where its design is
+// larger than the screen: it opens inside the screen, its help text whole and
+// its buttons in view.
+
+#include "app/ui/mass_message_editor.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "app/ui/main_window.h"
+
+using namespace velmo;
+using namespace Qt::StringLiterals;
+
+class EditorScalingTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void theEditorFitsWithItsButtonsInView();
+};
+
+void EditorScalingTest::theEditorFitsWithItsButtonsInView() {
+    QCOMPARE(qApp->primaryScreen()->devicePixelRatio(), 2.0);
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    MassMessageEditor editor(&window);
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    const QRect available = editor.screen()->availableGeometry();
+    QVERIFY2(available.contains(editor.frameGeometry()), qPrintable(u"%1x%2"_s.arg(editor.width()).arg(editor.height())));
+
+    const auto& c = editor.controls();
+    for (QPushButton* button : {c.按钮_确定编辑, c.按钮_取消编辑}) {
+        const QPoint centre = button->mapTo(&editor, button->rect().center());
+        QVERIFY2(editor.rect().contains(centre), qPrintable(button->objectName()));
+        QCOMPARE(editor.childAt(centre), button);
+    }
+    // The help text takes the lines it needs inside its frame, above the edit box.
+    QVERIFY(c.标签1->height() >= c.标签1->heightForWidth(c.标签1->width()));
+    QVERIFY(c.分组框1->rect().contains(c.标签1->geometry()));
+    QVERIFY(c.分组框1->geometry().bottom() < c.编辑框_群发内容->geometry().top());
+    QVERIFY(c.编辑框_群发内容->geometry().bottom() < c.按钮_确定编辑->geometry().top());
+    if (const QByteArray folder = qgetenv("VELMO_TEST_SCREENSHOTS"); !folder.isEmpty()) {
+        editor.grab().save(QString::fromUtf8(folder) + u"/editor-2x.png"_s);
+    }
+}
+
+int main(int argc, char** argv) {
+    // Before the application exists: a 1280x800 screen at the scale of a high-density one.
+    QTemporaryDir dir;
+    const QString config = dir.filePath(u"screen.json"_s);
+    QFile file(config);
+    if (!file.open(QIODevice::WriteOnly)) return 1;
+    file.write(R"({"screens": [{"name": "OffscreenScreen", "x": 0, "y": 0, "width": 1280, "height": 800,
+                   "logicalDpi": 96, "logicalBase": 96, "dpr": 1}]})");
+    file.close();
+    qputenv("QT_QPA_PLATFORM", (u"offscreen:configfile="_s + config).toUtf8());
+    qputenv("QT_SCALE_FACTOR", "2");
+    QApplication app(argc, argv);
+    EditorScalingTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "editor_scaling_test.moc"

@@ -1,0 +1,138 @@
+// What a user of a desktop program expects of the main window's controls:
+// number boxes that take numbers only, a remark box that says whose remark it
+// is and holds it, F2 and Enter for it, an editor that asks before throwing
+// typing away, and a window that opens where it was left.
+
+#include <QDialog>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeView>
+
+#include "app/program.h"
+#include "app/ui/main_window.h"
+#include "app/ui/mass_message_editor.h"
+#include "app/ui/qt_text.h"
+#include "app/ui/velmo_application.h"
+#include "http/code_pages.h"
+#include "http/text_files.h"
+#include "support/screening_fixture.h"
+#include "support/scripted_dialogs.h"
+
+using namespace velmo;
+using namespace Qt::StringLiterals;
+
+class WindowMannersTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<test::LoginFixture> fixture_;
+    std::unique_ptr<test::ScriptedDialogs> dialogs_;
+    std::unique_ptr<VelmoApplication> velmo_;
+
+    const MainWindowControls& controls() { return velmo_->window().controls(); }
+    ProgramState& state() { return velmo_->program().state(); }
+    void open() {
+        velmo_ = std::make_unique<VelmoApplication>(fixture_->settings(), *dialogs_);
+        velmo_->show();
+        QTRY_VERIFY(velmo_->window().statusPart(0).startsWith(u"运行时间："_s));
+    }
+    void logIn() {
+        QTest::mouseClick(controls().按钮_登录, Qt::LeftButton);
+        QTRY_COMPARE(controls().超级列表框_好友->model()->rowCount(), 6);
+    }
+
+private Q_SLOTS:
+    void init() {
+        fixture_ = std::make_unique<test::LoginFixture>(test::screeningScenario(6, 1, 0), test::autoConfirmOptions());
+        dialogs_ = std::make_unique<test::ScriptedDialogs>();
+        open();
+    }
+    void cleanup() {
+        velmo_.reset();
+        dialogs_.reset();
+        fixture_.reset();
+    }
+
+    void numberBoxesTakeDigitsOnlyAndAnEmptyOneIsRefused() {
+        for (QLineEdit* box : {controls().编辑框_发送间隔, controls().编辑框_失败暂停}) {
+            box->selectAll();
+            QTest::keyClicks(box, u"12ab-3.5"_s);
+            QCOMPARE(box->text(), u"1235"_s);
+        }
+        logIn();
+        controls().编辑框_发送间隔->clear();
+        QTest::mouseClick(controls().按钮_开始群发, Qt::LeftButton);
+        QCOMPARE(velmo_->window().statusPart(1), u"请先填写操作间隔（毫秒）"_s);
+        QCOMPARE(controls().按钮_开始群发->text(), u"开始"_s);
+        controls().编辑框_发送间隔->setText(u"0"_s);
+        controls().编辑框_失败暂停->clear();
+        QTest::mouseClick(controls().按钮_开始群发, Qt::LeftButton);
+        QCOMPARE(velmo_->window().statusPart(1), u"请先填写失败暂停（秒）"_s);
+        QTest::qWait(100);
+        QVERIFY(fixture_->sent("/cgi-bin/mmwebwx-bin/webwxsendmsg").empty());
+    }
+
+    void theRemarkBoxSaysWhoseRemarkAndF2OpensIt() {
+        logIn();
+        QTreeView* friends = controls().超级列表框_好友;
+        const ContactRecord second = *state().contacts().friendAt(1);
+        friends->setFocus();
+        friends->setCurrentIndex(friends->model()->index(1, 1));
+        dialogs_->inputs = {u"老同学"_s};
+        QTest::keyClick(friends, Qt::Key_F2);
+        QCOMPARE(dialogs_->inputTitles, QStringList{u"新的备注名"_s});
+        QCOMPARE(dialogs_->questions.last(),
+                 u"微信名称："_s + qText(second.nickName) + u"\n当前备注："_s + qText(second.remarkName));
+        QCOMPARE(dialogs_->inputInitials.last(), qText(second.remarkName));
+        QTRY_COMPARE(friends->model()->index(1, 3).data().toString(), u"老同学"_s);
+
+        // Enter does the same, and the box now holds the remark just given.
+        dialogs_->inputs = {};
+        QTest::keyClick(friends, Qt::Key_Return);
+        QCOMPARE(dialogs_->inputInitials.last(), u"老同学"_s);
+    }
+
+    void escapeInTheEditorAsksBeforeThrowingTypingAway() {
+        writeTextFile(fixture_->runDir() / "群发信息.txt", fromUtf8("你好"));
+        int closedWithout = 0;
+        dialogs_->duringModal = [&](QDialog& dialog) {
+            auto& editor = dynamic_cast<MassMessageEditor&>(dialog);
+            QTest::keyClick(&editor, Qt::Key_Escape);  // nothing typed: closes without a question
+            closedWithout += editor.result() == QDialog::Rejected ? 1 : 0;
+        };
+        QTest::mouseClick(controls().按钮_编辑, Qt::LeftButton);
+        QCOMPARE(closedWithout, 1);
+        QVERIFY(dialogs_->questions.isEmpty());
+
+        bool stayedOpen = false;
+        dialogs_->answers = {false, true};
+        dialogs_->duringModal = [&](QDialog& dialog) {
+            auto& editor = dynamic_cast<MassMessageEditor&>(dialog);
+            editor.show();
+            editor.controls().编辑框_群发内容->setPlainText(u"改过的"_s);
+            QTest::keyClick(&editor, Qt::Key_Escape);  // "取消" in the question: the typing stays
+            stayedOpen = editor.isVisible();
+            QTest::keyClick(&editor, Qt::Key_Escape);  // "确定": thrown away
+            QVERIFY(!editor.isVisible());
+        };
+        QTest::mouseClick(controls().按钮_编辑, Qt::LeftButton);
+        QVERIFY(stayedOpen);
+        QCOMPARE(dialogs_->questions.size(), 2);
+        QCOMPARE(dialogs_->questions.first(), u"发送内容已修改，不保存就关闭吗？"_s);
+        QCOMPARE(readFileBytes(fixture_->runDir() / "群发信息.txt"), fromUtf8("你好"));
+    }
+
+    void theWindowOpensWhereItWasLeft() {
+        velmo_->window().setGeometry(QRect(40, 60, 1000, 820));
+        velmo_->window().close();
+        const QRect left = velmo_->window().geometry();
+        velmo_.reset();
+        open();
+        QCOMPARE(velmo_->window().geometry(), left);
+    }
+};
+
+QTEST_MAIN(WindowMannersTest)
+#include "window_manners_test.moc"
