@@ -161,7 +161,7 @@ void Program::logOut() {
 void Program::loginButtonClicked() {
     if (startingUp_) return;
     if (loginCaption_ != shellTexts().logIn) {
-        logOut();
+        if (agreesToLose(Loss::logOut)) logOut();
         return;
     }
     runLoginSequence();
@@ -248,6 +248,25 @@ void Program::deleteZombieRemarks() {
     const auto result = velmo::deleteZombieRemarks(ScreeningContext{state_, view_, stop.token()});
     deletingRemarks_ = false;
     if (result) view_.showMessage(zombieRemarksDeletedText(*result));
+}
+
+bool Program::agreesToLose(Loss loss) {
+    static const Text ok = fromUtf8("确定");
+    static const Text cancel = fromUtf8("取消");
+    const ListTable& friends = state_.friendRows();
+    const bool results = state_.zombieRows().rowCount() > 0 ||
+                         friends.countCells(ProgramState::kResultColumn, {}) < friends.rowCount();
+    const bool busy = screening_.running() || deletingRemarks_ || exportingMembers_;
+    // Deleting the remarks changes them on the phone: asked whenever there is something to delete.
+    if (!busy && !results && loss != Loss::zombieRemarks) return true;
+    const char* question = "";
+    switch (loss) {
+        case Loss::logOut: question = "退出登录将停止正在进行的操作，并清空好友列表和检测结果。确定退出吗？"; break;
+        case Loss::refresh: question = "刷新列表将重新读取好友，清除勾选和检测结果。确定刷新吗？"; break;
+        case Loss::zombieRemarks: question = "将清除所有好友的僵尸备注，手机上的备注也随之清除。确定吗？"; break;
+        case Loss::closing: question = "关闭窗口将停止正在进行的操作，窗口中的检测结果也不再显示。确定关闭吗？"; break;
+    }
+    return view_.askChoice(fromUtf8(question), {ok, cancel}) == 0;
 }
 
 void Program::setLoginCaption(const Text& caption) {

@@ -60,6 +60,10 @@ public:
     void deleteZombieRemarks();
     // Stops every worker; nothing runs on afterwards.
     void shutdown();
+    // What a command is about to throw away or change, for the question before it.
+    enum class Loss { logOut, refresh, zombieRemarks, closing };
+    // True when the command loses nothing (no run going, no results shown), or the user agreed to it.
+    bool agreesToLose(Loss loss);
     // GUI thread: the service ended the session with `code`. Everything running in it stops;
     // the lists and results stay on screen, and a screening run can go on after a new login.
     void onSessionEnded(int code);

@@ -6,6 +6,7 @@
 #include "screening/remark_operations.h"
 #include "screening/screening_context.h"
 #include "screening/result_marks.h"
+#include "screening/run_confirmation.h"
 #include "screening/screening_run.h"
 
 namespace velmo {
@@ -21,6 +22,7 @@ struct RunTexts {
     Text sessionGone = fromUtf8("登录已断开，请先重新扫码登录");
     Text restored = fromUtf8("继续上次的检测：已判定的好友不再发送，共");
     Text people = fromUtf8("人");
+    Text cancel = fromUtf8("取消");
     Text noInterval = fromUtf8("请先填写操作间隔（毫秒）");
     Text noFailurePause = fromUtf8("请先填写失败暂停（秒）");
 };
@@ -56,12 +58,17 @@ void ScreeningCommands::startRun() {
     }
     const bool screening = options.remarkZombies;
     bool resuming = false;
+    int judged = 0;
     if (screening && brokenOff_) {
         const std::optional<bool> goOn = askToResume();
         if (!goOn) return;
         resuming = *goOn;
+        // Shown before the start is confirmed, so the count asked about leaves them out; asked again, the same.
+        if (resuming) judged = brokenOff_->restoreInto(state_);
+    }
+    if (!confirmStart(screening, resuming)) return;
+    if (screening && brokenOff_) {
         if (resuming) {
-            const int judged = brokenOff_->restoreInto(state_);
             view_.setStatusText(1, texts().restored + std::to_string(judged) + texts().people);
         } else {
             // The zombies of the old run were kept for it; a new run finds them anew.
@@ -75,6 +82,18 @@ void ScreeningCommands::startRun() {
     view_.setCaption(Caption::按钮_开始群发, texts().stop);
     screeningThread_.start(
         [this, screening, resuming](std::stop_token stop) { run(std::move(stop), screening, resuming); });
+}
+
+bool ScreeningCommands::confirmStart(bool screening, bool resuming) {
+    const ListTable& rows = state_.friendRows();
+    int friends = 0;
+    for (int row = 0; row < rows.rowCount(); ++row) {
+        // Going on, the zombies found before the break stay ticked but get no text.
+        friends += rows.ticked(row) && (!resuming || rows.cell(row, ProgramState::kResultColumn).empty()) ? 1 : 0;
+    }
+    const int interval = leadingNumber(state_.screeningOptions().sendInterval);
+    const Text question = screening ? screeningRunQuestion(friends, interval) : remarkAllQuestion(friends);
+    return view_.askChoice(question, {texts().start, texts().cancel}) == 0;
 }
 
 std::optional<bool> ScreeningCommands::askToResume() {

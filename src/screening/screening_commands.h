@@ -43,6 +43,8 @@ private:
     void run(std::stop_token stop, bool screening, bool resuming);
     // Asks whether to go on with the broken-off run; nothing when the user chose neither.
     std::optional<bool> askToResume();
+    // Says what the run will do and asks to start it.
+    bool confirmStart(bool screening, bool resuming);
 
     ProgramState& state_;
     MainView& view_;

@@ -61,7 +61,7 @@ public:
         std::lock_guard lock(mutex_);
         questions_.push_back(text);
         choiceButtons_.push_back(buttons);
-        if (choiceAnswers_.empty()) return -1;
+        if (choiceAnswers_.empty()) return 0;
         const int choice = choiceAnswers_.front();
         choiceAnswers_.pop_front();
         return choice;
@@ -130,7 +130,7 @@ public:
         std::lock_guard lock(mutex_);
         okCancelAnswers_ = std::move(answers);
     }
-    // What the next choice boxes answer (a button's index); -1, no choice, once the script is used up.
+    // What the next choice boxes answer (a button's index, -1 for none); the first button once the script is used up.
     void answerNextChoices(std::deque<int> answers) {
         std::lock_guard lock(mutex_);
         choiceAnswers_ = std::move(answers);

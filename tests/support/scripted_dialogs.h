@@ -25,7 +25,7 @@ public:
     int askChoice(QWidget*, const QString& text, const QStringList& buttons) override {
         questions.append(text);
         choiceButtons.append(buttons.join(QStringLiteral("|")));
-        if (choices.empty()) return -1;
+        if (choices.empty()) return 0;
         const int choice = choices.front();
         choices.pop_front();
         return choice;
@@ -49,7 +49,7 @@ public:
     }
 
     std::deque<bool> answers;
-    std::deque<int> choices;   // answers to askChoice: a button's index, -1 for none
+    std::deque<int> choices;   // answers to askChoice: a button's index, -1 for none; the first once used up
     QStringList choiceButtons;  // each choice's buttons, joined by "|"
     std::deque<QString> inputs;
     QString fileToOpen;

@@ -75,8 +75,12 @@ void wireCommands(MainWindow& window, Program& program, Dialogs& dialogs) {
 
     QObject::connect(c.按钮_登录, &QPushButton::clicked, &window, [&program] { program.loginButtonClicked(); });
     QObject::connect(c.菜单_扫码登录, &QAction::triggered, &window, [&program] { program.runLoginSequence(); });
-    QObject::connect(c.菜单_退出登录, &QAction::triggered, &window, [&program] { program.logOut(); });
-    QObject::connect(c.菜单_刷新列表, &QAction::triggered, &window, [&program] { program.refreshContacts(); });
+    QObject::connect(c.菜单_退出登录, &QAction::triggered, &window, [&program] {
+        if (program.agreesToLose(Program::Loss::logOut)) program.logOut();
+    });
+    QObject::connect(c.菜单_刷新列表, &QAction::triggered, &window, [&program] {
+        if (program.agreesToLose(Program::Loss::refresh)) program.refreshContacts();
+    });
 
     QObject::connect(c.选择框_好友全选, &QCheckBox::clicked, &window,
                      [&state](bool ticked) { toggleAllFriends(state, ticked); });
@@ -107,7 +111,9 @@ void wireCommands(MainWindow& window, Program& program, Dialogs& dialogs) {
     QObject::connect(c.超级列表框_好友, &QAbstractItemView::doubleClicked, &window,
                      [&program](const QModelIndex& index) { program.editRemarkName(index.row()); });
     letKeysEditTheCurrentRow(c.超级列表框_好友, [&program](int row) { program.editRemarkName(row); });
-    QObject::connect(c.菜单_删除僵尸备注, &QAction::triggered, &window, [&program] { program.deleteZombieRemarks(); });
+    QObject::connect(c.菜单_删除僵尸备注, &QAction::triggered, &window, [&program] {
+        if (program.agreesToLose(Program::Loss::zombieRemarks)) program.deleteZombieRemarks();
+    });
     QObject::connect(c.按钮_编辑, &QPushButton::clicked, &window,
                      [&window, &state, &dialogs] { openMassEditor(&window, state, dialogs); });
 

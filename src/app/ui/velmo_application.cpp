@@ -32,6 +32,10 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Close) {
+            if (!program_.agreesToLose(Program::Loss::closing)) {
+                event->ignore();
+                return true;
+            }
             QSettings(settingsFile(program_), QSettings::IniFormat).setValue(kGeometryKey, window_.saveGeometry());
             program_.shutdown();
             QCoreApplication::exit(0);

@@ -144,8 +144,8 @@ private Q_SLOTS:
         QCOMPARE(controls().超级列表框_不是好友->model()->rowCount(), zombiesListed);
         dialogs_->choices = {0};
         QTest::mouseClick(controls().按钮_开始群发, Qt::LeftButton);
-        QCOMPARE(dialogs_->questions.last(), u"继续上次未完成的检测？"_s);
-        QCOMPARE(dialogs_->choiceButtons.last(), u"继续|重新开始"_s);
+        QVERIFY(dialogs_->questions.contains(u"继续上次未完成的检测？"_s));
+        QVERIFY(dialogs_->choiceButtons.contains(u"继续|重新开始"_s));
         QTRY_COMPARE_WITH_TIMEOUT(controls().按钮_开始群发->text(), u"开始"_s, 30000);
         keepScreenshot("run-went-on");
 

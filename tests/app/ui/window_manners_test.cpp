@@ -3,6 +3,8 @@
 // is and holds it, F2 and Enter for it, an editor that asks before throwing
 // typing away, and a window that opens where it was left.
 
+#include <QAction>
+#include <QCheckBox>
 #include <QDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -46,6 +48,7 @@ private:
 private Q_SLOTS:
     void init() {
         fixture_ = std::make_unique<test::LoginFixture>(test::screeningScenario(6, 1, 0), test::autoConfirmOptions());
+        writeTextFile(fixture_->runDir() / "群发信息.txt", fromUtf8("你好"));
         dialogs_ = std::make_unique<test::ScriptedDialogs>();
         open();
     }
@@ -95,7 +98,6 @@ private Q_SLOTS:
     }
 
     void escapeInTheEditorAsksBeforeThrowingTypingAway() {
-        writeTextFile(fixture_->runDir() / "群发信息.txt", fromUtf8("你好"));
         int closedWithout = 0;
         dialogs_->duringModal = [&](QDialog& dialog) {
             auto& editor = dynamic_cast<MassMessageEditor&>(dialog);
@@ -122,6 +124,69 @@ private Q_SLOTS:
         QCOMPARE(dialogs_->questions.size(), 2);
         QCOMPARE(dialogs_->questions.first(), u"发送内容已修改，不保存就关闭吗？"_s);
         QCOMPARE(readFileBytes(fixture_->runDir() / "群发信息.txt"), fromUtf8("你好"));
+    }
+
+    void aRunSaysWhatItWillDoBeforeItStarts() {
+        logIn();
+        controls().编辑框_发送间隔->setText(u"2000"_s);
+        dialogs_->choices = {1};  // "取消"
+        QTest::mouseClick(controls().按钮_开始群发, Qt::LeftButton);
+        QCOMPARE(dialogs_->choiceButtons.last(), u"开始|取消"_s);
+        QCOMPARE(dialogs_->questions.last(),
+                 u"将给6位勾选的好友发送消息，他们每一位（包括真正的好友）都会收到这条消息。\n"
+                 u"按当前间隔2000毫秒，预计用时约0分12秒。\n间隔不到3秒：服务会限制发送过快的帐号，消息可能被拒收。"_s);
+        QCOMPARE(controls().按钮_开始群发->text(), u"开始"_s);
+        QTest::qWait(100);
+        QVERIFY(fixture_->sent("/cgi-bin/mmwebwx-bin/webwxsendmsg").empty());
+
+        // Remark-all says it remarks the ticked friends.
+        controls().选择框_备注所有->click();
+        controls().超级列表框_好友->model()->setData(controls().超级列表框_好友->model()->index(0, 0), Qt::Unchecked,
+                                                  Qt::CheckStateRole);
+        dialogs_->choices = {-1};  // closed without a choice
+        QTest::mouseClick(controls().按钮_开始群发, Qt::LeftButton);
+        QCOMPARE(dialogs_->questions.last(), u"将按性别和地区给5位勾选的好友设置备注（手机上的备注也会改变）。"_s);
+        QCOMPARE(controls().按钮_开始群发->text(), u"开始"_s);
+        QVERIFY(fixture_->sent("/cgi-bin/mmwebwx-bin/webwxoplog").empty());
+    }
+
+    void throwingResultsAwayIsAskedFirst() {
+        logIn();
+        // No results yet: logging out asks nothing.
+        QTest::mouseClick(controls().按钮_登录, Qt::LeftButton);
+        QVERIFY(dialogs_->questions.isEmpty());
+        logIn();
+        controls().编辑框_发送间隔->setText(u"20000"_s);  // 200 ms at the tests' scale: the notice comes meanwhile
+        QTest::mouseClick(controls().按钮_开始群发, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(controls().按钮_开始群发->text(), u"开始"_s, 20000);
+        QTRY_VERIFY(controls().超级列表框_不是好友->model()->rowCount() > 0);
+
+        dialogs_->choices = {1, 1, 1};  // "取消" each time
+        QTest::mouseClick(controls().按钮_登录, Qt::LeftButton);
+        controls().菜单_退出登录->trigger();
+        controls().菜单_刷新列表->trigger();
+        QCOMPARE(dialogs_->questions.mid(dialogs_->questions.size() - 3),
+                 (QStringList{u"退出登录将停止正在进行的操作，并清空好友列表和检测结果。确定退出吗？"_s,
+                              u"退出登录将停止正在进行的操作，并清空好友列表和检测结果。确定退出吗？"_s,
+                              u"刷新列表将重新读取好友，清除勾选和检测结果。确定刷新吗？"_s}));
+        QCOMPARE(controls().按钮_登录->text(), u"退出"_s);
+        QVERIFY(controls().超级列表框_不是好友->model()->rowCount() > 0);
+        const std::size_t pages = fixture_->sent("/cgi-bin/mmwebwx-bin/webwxgetcontact").size();
+        QTest::qWait(50);
+        QCOMPARE(fixture_->sent("/cgi-bin/mmwebwx-bin/webwxgetcontact").size(), pages);
+
+        dialogs_->choices = {1};
+        controls().菜单_删除僵尸备注->trigger();
+        QCOMPARE(dialogs_->questions.last(), u"将清除所有好友的僵尸备注，手机上的备注也随之清除。确定吗？"_s);
+        QVERIFY(fixture_->sent("/cgi-bin/mmwebwx-bin/webwxoplog").size() > 0);  // the run's own remarks
+        const std::size_t remarks = fixture_->sent("/cgi-bin/mmwebwx-bin/webwxoplog").size();
+        QTest::qWait(50);
+        QCOMPARE(fixture_->sent("/cgi-bin/mmwebwx-bin/webwxoplog").size(), remarks);
+
+        // "确定" does it.
+        QTest::mouseClick(controls().按钮_登录, Qt::LeftButton);
+        QCOMPARE(controls().按钮_登录->text(), u"登录"_s);
+        QTRY_COMPARE(controls().超级列表框_不是好友->model()->rowCount(), 0);
     }
 
     void theWindowOpensWhereItWasLeft() {

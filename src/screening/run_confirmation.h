@@ -1,0 +1,17 @@
+// What a user is told before a run starts: how many friends it reaches, that
+// every one of them (real friends too) gets the text, how long it will take at
+// the interval set, and that the service limits fast sending.
+#pragma once
+
+#include "http/text_ops.h"
+
+namespace velmo {
+
+// "约1小时5分" or "约3分20秒" for a number of seconds.
+Text durationText(long long seconds);
+// The question before a screening run of `friends` friends at `intervalMs` between them.
+Text screeningRunQuestion(int friends, int intervalMs);
+// The question before remarking the ticked friends by sex and region.
+Text remarkAllQuestion(int friends);
+
+}  // namespace velmo
