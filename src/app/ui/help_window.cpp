@@ -1,11 +1,14 @@
 #include "app/ui/help_window.h"
 
 #include "app/ui/control_placement.h"
+#include "app/ui/screen_fit.h"
 
 #include "app/ui/main_window.h"
 
 #include <QPlainTextEdit>
 #include <QPushButton>
+
+#include <cstdlib>
 
 namespace velmo {
 
@@ -100,8 +103,12 @@ HelpWindow::HelpWindow(HelpPage page, QWidget* parent) : QDialog(parent), m_page
     setObjectName(layout.name);
     setWindowTitle(layout.name);
     setFont(windowFont());
-    setFixedSize(layout.size);
+    setAccessibleName(layout.name);
+    setMinimumSize(240, 160);
     setModal(false);
+    m_designSize = layout.size;
+    m_designEditBox = layout.editBox;
+    m_designButton = layout.button;
 
     auto* edit = place(new QPlainTextEdit(this), u"编辑框1"_s, u"编辑框1"_s, layout.editBox);
     edit->setFont(helpTextFont());
@@ -113,6 +120,18 @@ HelpWindow::HelpWindow(HelpPage page, QWidget* parent) : QDialog(parent), m_page
     button->setDefault(true);
     connect(button, &QPushButton::clicked, this, &QDialog::close);
     (page == HelpPage::UpdateLog ? m_controls.按钮_关毕 : m_controls.按钮1) = button;
+    resize(layout.size);
+    fitIntoScreen(*this);
+}
+
+void HelpWindow::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    const int dx = width() - m_designSize.width();
+    const int dy = height() - m_designSize.height();
+    if (m_controls.编辑框1 != nullptr) m_controls.编辑框1->setGeometry(m_designEditBox.adjusted(0, 0, dx, dy));
+    // A button centred in the design stays centred; one at the right edge stays there.
+    const bool centred = std::abs(m_designButton.center().x() - m_designSize.width() / 2) <= 4;
+    if (QPushButton* button = closeButton()) button->setGeometry(m_designButton.translated(centred ? dx / 2 : dx, dy));
 }
 
 QPushButton* HelpWindow::closeButton() const {

@@ -25,6 +25,11 @@ public:
     HelpPage page() const { return m_page; }
     QPushButton* closeButton() const;
 
+protected:
+    // At the design size the controls stand as designed; smaller (a small screen, a large
+    // scale) the text box gives up the room and the button keeps its place at the bottom.
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     HelpWindow(HelpPage page, QWidget* parent);
 
@@ -32,6 +37,9 @@ private:
 
     HelpPage m_page;
     HelpWindowControls m_controls;
+    QSize m_designSize;
+    QRect m_designEditBox;
+    QRect m_designButton;
 };
 
 // The window's title and objectName are 更新记录, 常见问题 or 操作教程. It is owned

@@ -1,6 +1,6 @@
-// The text editor at twice the scale on a 1280x800 screen, where its design is
-// larger than the screen: it opens inside the screen, its help text whole and
-// its buttons in view.
+// The text editor and the help windows at twice the scale on a 1280x800 screen,
+// where their designs are larger than the screen: each opens inside the screen,
+// its text whole and its buttons in view.
 
 #include "app/ui/mass_message_editor.h"
 
@@ -13,19 +13,51 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "app/ui/help_window.h"
 #include "app/ui/main_window.h"
+
+#include <memory>
 
 using namespace velmo;
 using namespace Qt::StringLiterals;
 
-class EditorScalingTest : public QObject {
+namespace {
+
+// The window lies inside the screen, and what is under each button's centre is the button.
+void checkFitsWithButtonsInView(QWidget& window, std::initializer_list<QPushButton*> buttons) {
+    const QRect available = window.screen()->availableGeometry();
+    QVERIFY2(available.contains(window.frameGeometry()),
+             qPrintable(window.objectName() + u" %1x%2"_s.arg(window.width()).arg(window.height())));
+    for (QPushButton* button : buttons) {
+        const QPoint centre = button->mapTo(&window, button->rect().center());
+        QVERIFY2(window.rect().contains(centre), qPrintable(button->objectName()));
+        QCOMPARE(window.childAt(centre), button);
+    }
+}
+
+}  // namespace
+
+class DialogScalingTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
     void theEditorFitsWithItsButtonsInView();
+    void theHelpWindowsFitWithTheirButtonsInView();
 };
 
-void EditorScalingTest::theEditorFitsWithItsButtonsInView() {
+void DialogScalingTest::theHelpWindowsFitWithTheirButtonsInView() {
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    for (const HelpPage page : {HelpPage::UpdateLog, HelpPage::Faq, HelpPage::Tutorial}) {
+        std::unique_ptr<HelpWindow> help(createHelpWindow(page, &window));
+        help->show();
+        QVERIFY(QTest::qWaitForWindowExposed(help.get()));
+        checkFitsWithButtonsInView(*help, {help->closeButton()});
+    }
+}
+
+void DialogScalingTest::theEditorFitsWithItsButtonsInView() {
     QCOMPARE(qApp->primaryScreen()->devicePixelRatio(), 2.0);
     MainWindow window;
     window.show();
@@ -33,15 +65,8 @@ void EditorScalingTest::theEditorFitsWithItsButtonsInView() {
     MassMessageEditor editor(&window);
     editor.show();
     QVERIFY(QTest::qWaitForWindowExposed(&editor));
-    const QRect available = editor.screen()->availableGeometry();
-    QVERIFY2(available.contains(editor.frameGeometry()), qPrintable(u"%1x%2"_s.arg(editor.width()).arg(editor.height())));
-
     const auto& c = editor.controls();
-    for (QPushButton* button : {c.按钮_确定编辑, c.按钮_取消编辑}) {
-        const QPoint centre = button->mapTo(&editor, button->rect().center());
-        QVERIFY2(editor.rect().contains(centre), qPrintable(button->objectName()));
-        QCOMPARE(editor.childAt(centre), button);
-    }
+    checkFitsWithButtonsInView(editor, {c.按钮_确定编辑, c.按钮_取消编辑});
     // The help text takes the lines it needs inside its frame, above the edit box.
     QVERIFY(c.标签1->height() >= c.标签1->heightForWidth(c.标签1->width()));
     QVERIFY(c.分组框1->rect().contains(c.标签1->geometry()));
@@ -64,8 +89,8 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", (u"offscreen:configfile="_s + config).toUtf8());
     qputenv("QT_SCALE_FACTOR", "2");
     QApplication app(argc, argv);
-    EditorScalingTest test;
+    DialogScalingTest test;
     return QTest::qExec(&test, argc, argv);
 }
 
-#include "editor_scaling_test.moc"
+#include "dialog_scaling_test.moc"
