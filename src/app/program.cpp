@@ -9,6 +9,7 @@
 #include "contacts/exports.h"
 #include "contacts/group_members.h"
 #include "contacts/friend_list_view.h"
+#include "contacts/name_list_import.h"
 #include "core/ini_file.h"
 #include "core/log_folders.h"
 #include "core/wait.h"
@@ -117,7 +118,7 @@ void Program::resetSession() {
     screening_.resetPause();
     view_.setCaption(Caption::分组框_好友, shellTexts().friends);
     state_.friendRows().clear();
-    state_.zombieRows().clear();
+    state_.zombieList().clear();
     state_.setRemarkSequence(1);
     view_.setCaption(Caption::标签_微信名称, shellTexts().nickName);
     view_.setCaption(Caption::标签_我的性别, shellTexts().sex);
@@ -149,11 +150,13 @@ void Program::loginButtonClicked() {
 
 LoginResult Program::runLoginSequence() { return login_.runLoginSequence(closingToken()); }
 
-void Program::loadContactsAndShow(std::stop_token stop, bool withGroupDetails) {
+bool Program::loadContactsAndShow(std::stop_token stop, bool withGroupDetails) {
     const WebClient web = state_.webClient(stop);
-    if (!loadContacts(state_, web, view_)) return;
+    if (!loadContacts(state_, web, view_)) return false;
     if (withGroupDetails) readGroupDetails(state_, web, view_);
-    if (!stop.stop_requested()) fillFriendListView(state_, view_);
+    if (stop.stop_requested()) return false;
+    fillFriendListView(state_, view_);
+    return true;
 }
 
 void Program::restartSyncLoop() {
@@ -164,13 +167,24 @@ void Program::restartSyncLoop() {
     });
 }
 
+bool Program::refusedWhileListsInUse() {
+    if (!screening_.running() && !deletingRemarks_ && !exportingMembers_) return false;
+    static const Text busy = fromUtf8("正在筛选、备注或导出，列表不能更换：请等它结束或点“停止”后再试");
+    view_.setStatusText(1, busy);
+    return true;
+}
+
 void Program::refreshContacts() {
-    if (refreshing_ || state_.session().baseUrl.empty()) return;
+    if (refreshing_ || state_.session().baseUrl.empty() || refusedWhileListsInUse()) return;
     refreshing_ = true;
     const GuiOperationStop stop(closingToken(), sessionEnd_.get_token());
-    loadContactsAndShow(stop.token(), false);
-    if (!stop.token().stop_requested()) view_.setStatusText(1, {});  // the page count is done with
+    // The page count is done with; a failure's reason stays.
+    if (loadContactsAndShow(stop.token(), false)) view_.setStatusText(1, {});
     refreshing_ = false;
+}
+
+void Program::importNameList(const std::function<std::string()>& chooseFile) {
+    if (!refusedWhileListsInUse()) velmo::importNameList(state_, view_, chooseFile);
 }
 
 void Program::exportGroupMembers() {

@@ -6,6 +6,7 @@
 #include "screening/remark_operations.h"
 #include "screening/screening_context.h"
 #include "screening/screening_run.h"
+#include "screening/text_sender.h"
 
 namespace velmo {
 namespace {
@@ -36,17 +37,23 @@ void ScreeningCommands::toggleRun() {
 
 void ScreeningCommands::startRun() {
     if (running_) return;
+    const bool screening = state_.screeningOptions().remarkZombies;
+    // A run that sends nothing would clear every tick and call every friend a fan.
+    if (screening && sendableLines(state_.massMessageLines()).empty()) {
+        view_.setStatusText(1, nothingToSendText());
+        return;
+    }
     running_ = true;
     view_.setCaption(Caption::按钮_开始群发, texts().stop);
-    const bool screening = state_.screeningOptions().remarkZombies;
     screeningThread_.start([this, screening](std::stop_token stop) { run(std::move(stop), screening); });
 }
 
 void ScreeningCommands::run(std::stop_token stop, bool screening) {
     const ScreeningContext context{state_, view_, stop};
-    const bool finished = screening ? screeningRun(context) : remarkAllFriends(context);
-    if (!finished) return;  // whoever stopped the run has set the caption
+    screening ? screeningRun(context) : remarkAllFriends(context);
+    if (context.stopped()) return;  // whoever stopped the run has set the caption
     running_ = false;
+    view_.showProgress(0, 0, std::nullopt);
     view_.setCaption(Caption::按钮_开始群发, texts().start);
 }
 
@@ -58,7 +65,6 @@ void ScreeningCommands::stop() {
 }
 
 void ScreeningCommands::togglePause() {
-    // Goes by the caption: a failure countdown on the sync thread may have let the flag go meanwhile.
     pauseShown_ = !pauseShown_;
     state_.setScreeningPaused(pauseShown_);
     view_.setCaption(Caption::按钮_暂停群发, pauseShown_ ? texts().resume : texts().pause);

@@ -1,6 +1,7 @@
 // The screening run: every ticked friend in list order gets its text; after
 // the interval, a friend whose row still reads "粉丝" is unticked, so the
-// ticked rows left are the zombies, who get their numbered remarks at the end.
+// ticked rows left are the zombies, who get their numbered remarks at the end,
+// once the sync loop has taken in the notices of the last friends.
 #pragma once
 
 namespace velmo {

@@ -1,5 +1,8 @@
 #include "screening/text_sender.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "core/body_template.h"
 #include "core/main_view.h"
 #include "core/request_stamps.h"
@@ -17,6 +20,17 @@ constexpr std::string_view kSendTemplate =
     R"({"BaseRequest":{"Uin":#uin,"Sid":"#sid","Skey":"#skey","DeviceID":"#d"},"Msg":{"Type":1,"Content":"#xx","FromUserName":"#fs","ToUserName":"#js","LocalID":"#l","ClientMsgId":"#l"},"Scene":0})";
 constexpr int kPieceGapMilliseconds = 500;
 
+// The bytes of the GB18030 character that starts at `at`: one for ASCII (and a
+// stray byte), four when the second byte is a digit, two otherwise. The second
+// byte of a two-byte character may be "|" (0x7C) or "\" (0x5C), as in 東 or 淺.
+std::size_t characterLength(std::string_view text, std::size_t at) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    if (lead < 0x81 || lead == 0xFF || at + 1 >= text.size()) return 1;
+    const auto second = static_cast<unsigned char>(text[at + 1]);
+    if (second >= '0' && second <= '9') return std::min<std::size_t>(4, text.size() - at);
+    return 2;
+}
+
 }  // namespace
 
 Text pickMassText(const std::vector<Text>& lines, int sequence) {
@@ -27,10 +41,31 @@ Text pickMassText(const std::vector<Text>& lines, int sequence) {
 
 std::vector<Text> messagePieces(const Text& text) {
     std::vector<Text> pieces;
-    for (const auto piece : splitText(text, "|")) {
-        if (!piece.empty()) pieces.push_back(replaceAll(piece, "\\", "\n"));
+    Text piece;
+    const auto endPiece = [&] {
+        if (!piece.empty()) pieces.push_back(std::exchange(piece, {}));
+    };
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t length = characterLength(text, at);
+        if (length == 1 && text[at] == '|') {
+            endPiece();
+        } else if (length == 1 && text[at] == '\\') {
+            piece += '\n';
+        } else {
+            piece.append(text, at, length);
+        }
+        at += length;
     }
+    endPiece();
     return pieces;
+}
+
+std::vector<Text> sendableLines(const std::vector<Text>& lines) {
+    std::vector<Text> sendable;
+    for (const Text& line : lines) {
+        if (!messagePieces(line).empty()) sendable.push_back(line);
+    }
+    return sendable;
 }
 
 std::string makeLocalId() {
@@ -66,7 +101,13 @@ int sendTextMessage(const ScreeningContext& context, const std::string& url, con
 
 bool sendToFriend(const ScreeningContext& context) {
     const SendJob job = context.state.currentSendJob();
-    const std::vector<Text> pieces = messagePieces(pickMassText(context.state.massMessageLines(), job.sequence));
+    const std::vector<Text> pieces =
+        messagePieces(pickMassText(sendableLines(context.state.massMessageLines()), job.sequence));
+    if (pieces.empty()) {
+        // The texts were emptied in the editor during the run: nobody can be judged any more.
+        context.view.setStatusText(1, nothingToSendText());
+        return false;
+    }
     const SessionState session = context.state.session();
     const std::string url = session.baseUrl + "/cgi-bin/mmwebwx-bin/webwxsendmsg?pass_ticket=" + session.passTicket;
     for (std::size_t i = 0; i < pieces.size();) {
@@ -85,6 +126,11 @@ bool sendToFriend(const ScreeningContext& context) {
     return true;
 }
 
+Text nothingToSendText() {
+    static const Text text = fromUtf8("没有可发送的内容：请先点“编辑发送内容”写好要发的话，再点“开始”。");
+    return text;
+}
+
 bool failureCountdown(const ScreeningContext& context) {
     static const Text countdown = fromUtf8("正在等待重新开始,倒计时:");
     const int seconds = leadingNumber(context.state.screeningOptions().failurePause);
@@ -96,9 +142,9 @@ bool failureCountdown(const ScreeningContext& context) {
 }
 
 bool failureCountdownHoldingTheRun(const ScreeningContext& context) {
-    context.state.setScreeningPaused(true);
+    context.state.holdScreening(true);
     const bool waited = failureCountdown(context);
-    context.state.setScreeningPaused(false);
+    context.state.holdScreening(false);
     return waited;
 }
 

@@ -85,6 +85,7 @@ void SyncLoop::run(std::stop_token stop) {
                 if (!waitWithEvents(10000, stop)) return;
             }
         }
+        state_.updateSession([&session](SessionState& s) { s.syncRoundsRead = session.syncCounter; });
         state_.writeTrace("heartbeat", [&] { return url + "\r\n\r\n" + reply; });
         waitWithEvents(3000, stop);
     }
