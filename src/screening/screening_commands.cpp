@@ -50,8 +50,13 @@ void ScreeningCommands::startRun() {
 
 void ScreeningCommands::run(std::stop_token stop, bool screening) {
     const ScreeningContext context{state_, view_, stop};
-    screening ? screeningRun(context) : remarkAllFriends(context);
-    if (context.stopped()) return;  // whoever stopped the run has set the caption
+    if (screening) {
+        screeningRun(context);
+    } else {
+        remarkAllFriends(context);
+    }
+    // Ended by "停止" (whoever stopped it has set the caption), or at its end, or because nothing was left to send.
+    if (context.stopped()) return;
     running_ = false;
     view_.showProgress(0, 0, std::nullopt);
     view_.setCaption(Caption::按钮_开始群发, texts().start);

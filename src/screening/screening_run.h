@@ -8,7 +8,8 @@ namespace velmo {
 
 struct ScreeningContext;
 
-// The whole run, end-of-run remarks included. False when stopped first.
+// The whole run, end-of-run remarks included. False when stopped first, or
+// when the texts were emptied during the run (the status bar says so).
 bool screeningRun(const ScreeningContext& context);
 // Holds while the run is paused. False when stopped first.
 bool waitWhilePaused(const ScreeningContext& context);
