@@ -1,6 +1,5 @@
 #include "screening/text_sender.h"
 
-#include <algorithm>
 #include <utility>
 
 #include "core/body_template.h"
@@ -20,15 +19,16 @@ constexpr std::string_view kSendTemplate =
     R"({"BaseRequest":{"Uin":#uin,"Sid":"#sid","Skey":"#skey","DeviceID":"#d"},"Msg":{"Type":1,"Content":"#xx","FromUserName":"#fs","ToUserName":"#js","LocalID":"#l","ClientMsgId":"#l"},"Scene":0})";
 constexpr int kPieceGapMilliseconds = 500;
 
-// The bytes of the GB18030 character that starts at `at`: one for ASCII (and a
-// stray byte), four when the second byte is a digit, two otherwise. The second
+// The bytes of the GB18030 character that starts at `at`: one for ASCII and
+// for a byte that begins no character, two or four for the others. The second
 // byte of a two-byte character may be "|" (0x7C) or "\" (0x5C), as in 東 or 淺.
 std::size_t characterLength(std::string_view text, std::size_t at) {
-    const auto lead = static_cast<unsigned char>(text[at]);
-    if (lead < 0x81 || lead == 0xFF || at + 1 >= text.size()) return 1;
-    const auto second = static_cast<unsigned char>(text[at + 1]);
-    if (second >= '0' && second <= '9') return std::min<std::size_t>(4, text.size() - at);
-    return 2;
+    const auto byte = [&](std::size_t i) { return at + i < text.size() ? static_cast<unsigned char>(text[at + i]) : 0u; };
+    const auto isLead = [](unsigned b) { return b >= 0x81 && b <= 0xFE; };
+    const auto isDigit = [](unsigned b) { return b >= '0' && b <= '9'; };
+    if (!isLead(byte(0))) return 1;
+    if (isDigit(byte(1))) return isLead(byte(2)) && isDigit(byte(3)) ? 4 : 1;
+    return byte(1) >= 0x40 && byte(1) <= 0xFE && byte(1) != 0x7F ? 2 : 1;
 }
 
 }  // namespace

@@ -60,8 +60,10 @@ TEST(MessagePieces, SplitsAtBarsTurnsBackslashesIntoLineBreaksAndDropsEmptyPiece
                           Case{"表示|", {"表示"}}, Case{"😀|a", {"😀", "a"}}}) {
         EXPECT_EQ(utf8(messagePieces(fromUtf8(c.text))), c.pieces) << c.text;
     }
-    // A stray lead byte at the end is kept as it is.
+    // A byte that begins no character stands on its own, and so does the "|" after it.
     EXPECT_EQ(messagePieces(std::string("a|\x96")), (std::vector<Text>{"a", "\x96"}));
+    EXPECT_EQ(messagePieces(std::string("\x96 |b")), (std::vector<Text>{"\x96 ", "b"}));
+    EXPECT_EQ(messagePieces(std::string("\x81\x30|b")), (std::vector<Text>{"\x81\x30", "b"}));
 }
 
 TEST(MessagePieces, TheCharactersOfTheTestsHaveTheMarksAsTheirSecondByte) {
