@@ -9,6 +9,7 @@
 #include "contacts/exports.h"
 #include "contacts/group_members.h"
 #include "contacts/friend_list_view.h"
+#include "contacts/name_list_import.h"
 #include "core/ini_file.h"
 #include "core/log_folders.h"
 #include "core/session_end.h"
@@ -134,14 +135,14 @@ void Program::resetSession() {
     state_.friendRows().clear();
     // A run broken off by the end of the last session keeps its zombies and their numbers to go on with.
     if (!screening_.hasBrokenOffRun()) {
-        state_.zombieRows().clear();
+        state_.zombieList().clear();
         state_.setRemarkSequence(1);
     }
     view_.setCaption(Caption::标签_微信名称, shellTexts().nickName);
     view_.setCaption(Caption::标签_我的性别, shellTexts().sex);
     view_.setCaption(Caption::标签_登录状态, shellTexts().loginState);
     view_.setHeadImage({});
-    view_.setCaption(Caption::标签_僵尸粉数量, zombieCountCaption(state_.zombieRows().rowCount()));
+    view_.setCaption(Caption::标签_僵尸粉数量, state_.zombieList().countCaption());
     view_.setCaption(Caption::标签_好友数量, shellTexts().friendCount);
     state_.setGroupMembersRead(false);
 }
@@ -194,11 +195,13 @@ void Program::onSessionEnded(int code) {
     view_.setStatusText(1, sessionEndText(code));
 }
 
-void Program::loadContactsAndShow(std::stop_token stop, bool withGroupDetails) {
+bool Program::loadContactsAndShow(std::stop_token stop, bool withGroupDetails) {
     const WebClient web = state_.webClient(stop);
-    if (!loadContacts(state_, web, view_)) return;
+    if (!loadContacts(state_, web, view_)) return false;
     if (withGroupDetails) readGroupDetails(state_, web, view_);
-    if (!stop.stop_requested()) fillFriendListView(state_, view_);
+    if (stop.stop_requested()) return false;
+    fillFriendListView(state_, view_);
+    return true;
 }
 
 void Program::restartSyncLoop() {
@@ -209,13 +212,24 @@ void Program::restartSyncLoop() {
     });
 }
 
+bool Program::refusedWhileListsInUse() {
+    if (!screening_.running() && !deletingRemarks_ && !exportingMembers_) return false;
+    static const Text busy = fromUtf8("正在筛选、备注或导出，列表不能更换：请等它结束或点“停止”后再试");
+    view_.setStatusText(1, busy);
+    return true;
+}
+
 void Program::refreshContacts() {
-    if (refreshing_ || state_.session().baseUrl.empty()) return;
+    if (refreshing_ || state_.session().baseUrl.empty() || refusedWhileListsInUse()) return;
     refreshing_ = true;
     const GuiOperationStop stop(closingToken(), sessionEnd_.get_token());
-    loadContactsAndShow(stop.token(), false);
-    if (!stop.token().stop_requested()) view_.setStatusText(1, {});  // the page count is done with
+    // The page count is done with; a failure's reason stays.
+    if (loadContactsAndShow(stop.token(), false)) view_.setStatusText(1, {});
     refreshing_ = false;
+}
+
+void Program::importNameList(const std::function<std::string()>& chooseFile) {
+    if (!refusedWhileListsInUse()) velmo::importNameList(state_, view_, chooseFile);
 }
 
 void Program::exportGroupMembers() {

@@ -6,7 +6,9 @@
 #include <QObject>
 
 #include <chrono>
+#include <functional>
 #include <stop_token>
+#include <string>
 
 #include "core/main_view.h"
 #include "core/program_state.h"
@@ -48,7 +50,10 @@ public:
     // The QR window is about to be destroyed.
     void onQrWindowDestroyed() { login_.onQrWindowDestroyed(); }
     // Menu "刷新列表": reads the contacts again and refills the friend list; nothing without a session.
+    // Refused, with a status text, while a run or another operation works on the lists.
     void refreshContacts();
+    // The link "导入名单": shows the name list `chooseFile` names in the zombie list; refused as the refresh is.
+    void importNameList(const std::function<std::string()>& chooseFile);
     // The run's buttons and options.
     ScreeningCommands& screening() { return screening_; }
     // Double-click on a friend row: asks for its new remark name and sets it.
@@ -73,8 +78,11 @@ private:
     void showRunningTime(std::stop_token stop);
 
     void setLoginCaption(const Text& caption);
-    // The login reads the group chats' details too; a refresh does not.
-    void loadContactsAndShow(std::stop_token stop, bool withGroupDetails);
+    // True, after saying so, while a screening or remark-all run, the zombie-remark
+    // deletion or the group-member export works on the lists.
+    bool refusedWhileListsInUse();
+    // The login reads the group chats' details too; a refresh does not. False when the lists stay as they were.
+    bool loadContactsAndShow(std::stop_token stop, bool withGroupDetails);
     void restartSyncLoop();
     // Stops the work of the session in hand before a new login replaces it.
     void endSessionWork();

@@ -137,6 +137,26 @@ bool readMembers(ondemand::value& list, ContactPage& page) {
     return isStrictValue(list, kRootDepth + 1);
 }
 
+// BaseResponse's first Ret, when it is a scalar; every value is read to the end.
+bool readRet(ondemand::value& response, std::string& ret) {
+    if (response.raw_json_token().front() != '{') return isStrictValue(response, kRootDepth + 1);
+    ondemand::object object;
+    if (response.get_object().get(object) != simdjson::SUCCESS) return false;
+    bool found = false;
+    for (auto result : object) {
+        std::string_view name;
+        if (result.error() != simdjson::SUCCESS || !readStrictName(result.value_unsafe(), name)) return false;
+        ondemand::value& value = result.value_unsafe().value();
+        std::string_view text;
+        if (name == "Ret" && !found && scalarText(value, text)) {
+            found = true;
+            ret = text;
+        }
+        if (!isStrictValue(value, kRootDepth + 2)) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 ContactPageReader::ContactPageReader() : parsers_(std::make_unique<Parsers>()) {}
@@ -144,6 +164,7 @@ ContactPageReader::~ContactPageReader() = default;
 
 bool ContactPageReader::read(std::string& utf8Reply, ContactPage& page) {
     page.seq.clear();
+    page.ret.clear();
     ondemand::document document;
     if (startStrictWalk(parsers_->walker, utf8Reply).get(document) != simdjson::SUCCESS) return false;
     // A reply that is one scalar, or an array, is JSON but holds no list.
@@ -160,6 +181,7 @@ bool ContactPageReader::read(std::string& utf8Reply, ContactPage& page) {
     const std::size_t groupsBefore = page.groups.size();
     bool membersRead = false;
     bool seqRead = false;
+    bool retRead = false;
     bool walked = true;
     // Room for the list before it is read, so that it is written once: the service
     // names the member count first; a member of its takes some 700 bytes, of which a
@@ -178,6 +200,9 @@ bool ContactPageReader::read(std::string& utf8Reply, ContactPage& page) {
             membersRead = true;
             page.friends.reserveMore(memberCount, utf8Reply.size() * 3 / 10);
             walked = readMembers(value, page);
+        } else if (name == "BaseResponse" && !retRead) {
+            retRead = true;
+            walked = readRet(value, page.ret);
         } else {
             if (name == "MemberCount" && !membersRead && scalarText(value, text)) {
                 std::uint64_t named = 0;
@@ -196,6 +221,7 @@ bool ContactPageReader::read(std::string& utf8Reply, ContactPage& page) {
     page.friends.rollBack(friendsBefore);
     page.groups.resize(groupsBefore);
     page.seq.clear();
+    page.ret.clear();
     return false;
 }
 

@@ -16,6 +16,7 @@ struct ContactPage {
     PackedContacts friends;
     std::vector<ContactRecord> groups;
     Text seq;  // raw; fewer than 2 characters ends the paging
+    std::string ret;  // BaseResponse.Ret as sent; "" when the reply has none
 };
 
 // Reads the pages of one contact list; its parsers serve every page.
@@ -27,7 +28,7 @@ public:
     ~ContactPageReader();
 
     // Adds the friends and group chats of one reply (the service's UTF-8 bytes,
-    // made ready for the parser where they lie) to `page`, and sets its Seq.
+    // made ready for the parser where they lie) to `page`, and sets its Seq and Ret.
     // False when the reply is not wholly valid JSON: it adds nothing and has no Seq.
     bool read(std::string& utf8Reply, ContactPage& page);
 

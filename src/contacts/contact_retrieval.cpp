@@ -26,6 +26,30 @@ Text pageStatusText(int pageNumber) {
     return before + std::to_string(pageNumber) + after;
 }
 
+// "读取联系人失败：服务回答 Ret N，列表保持原样"
+Text refusedText(const std::string& ret) {
+    static const Text before = fromUtf8("读取联系人失败：服务回答 Ret ");
+    static const Text after = fromUtf8("，好友列表保持原样");
+    return before + ret + after;
+}
+
+// A page the service gives twice would list its friends twice, and the run would
+// send them their text twice: the first of each UserName stays.
+void dropRepeatedFriends(PackedContacts& friends) {
+    std::unordered_set<std::string_view> seen;
+    std::vector<std::uint32_t> kept;
+    kept.reserve(friends.size());
+    for (std::uint32_t i = 0; i < friends.size(); ++i) {
+        if (seen.insert(friends.shownText(i, ContactField::userName)).second) kept.push_back(i);
+    }
+    if (kept.size() != friends.size()) friends.reorder(kept);
+}
+
+void dropRepeatedGroups(std::vector<ContactRecord>& groups) {
+    std::unordered_set<Text> seen;
+    std::erase_if(groups, [&seen](const ContactRecord& group) { return !seen.insert(group.userName).second; });
+}
+
 std::string contactUrl(const SessionState& session, const Text& seq) {
     return session.baseUrl + "/cgi-bin/mmwebwx-bin/webwxgetcontact?r=" + timestampText() + "&seq=" + seq +
            "&skey=" + session.skey;
@@ -65,10 +89,17 @@ bool loadContacts(ProgramState& state, const WebClient& web, MainView& view) {
                              [&] { return url + "\r\n\r\n" + WebClient::replyText(reply); });
             isJson = reader.read(reply, contacts);
         }
+        // An error reply (an expired session's is long enough to pass) is no list: the old lists stay.
+        if (!contacts.ret.empty() && contacts.ret != "0") {
+            view.setStatusText(1, refusedText(contacts.ret));
+            return false;
+        }
         // Also ends a reply without Seq, and a service that names a page it gave already.
         if (contacts.seq.size() < 2 || !seenSeqs.insert(contacts.seq).second) break;
         seq = contacts.seq;
     }
+    dropRepeatedFriends(contacts.friends);
+    dropRepeatedGroups(contacts.groups);
     contacts.friends.shrinkToFit();
     state.contacts().replace(std::move(contacts.friends), std::move(contacts.groups));
     return true;

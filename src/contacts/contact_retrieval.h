@@ -16,8 +16,9 @@ class WebClient;
 ContactRecord readContactRecord(const JsonNode& member);
 
 // Reads every page and replaces the friend and group lists with the result,
-// saying in the status bar which page it reads. Returns false, leaving the
-// lists as they were, when stopped first.
+// saying in the status bar which page it reads; a contact the pages repeat is
+// listed once. Returns false, leaving the lists as they were, when stopped
+// first, and when the service answers with an error Ret (the status bar says so).
 bool loadContacts(ProgramState& state, const WebClient& web, MainView& view);
 
 }  // namespace velmo

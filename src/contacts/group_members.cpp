@@ -3,75 +3,20 @@
 #include <algorithm>
 
 #include "contacts/contact_retrieval.h"
-#include "core/body_template.h"
+#include "core/contact_batches.h"
 #include "core/main_view.h"
 #include "core/program_state.h"
 #include "core/reply_values.h"
-#include "core/request_stamps.h"
 #include "http/code_pages.h"
 #include "http/json_reader.h"
 
 namespace velmo {
-namespace {
-
-constexpr std::string_view kBatchTemplate =
-    R"({"BaseRequest":{"Uin":#uin,"Sid":"#sid","Skey":"#skey","DeviceID":"#d"},"Count":#count,"List":[#list]})";
-constexpr std::string_view kChatItem = R"({"UserName": "#qunid","EncryChatRoomId": ""})";
-constexpr std::string_view kMemberItem = R"({"UserName": "#qunid","EncryChatRoomId": "#EncryChatRoomId"})";
-
-std::string batchUrl(const SessionState& session) {
-    return session.baseUrl + "/cgi-bin/mmwebwx-bin/webwxbatchgetcontact?type=ex&r=" + timestampText();
-}
-
-// Posts the items in batches of 50; `readReply` gets each parsed reply's
-// ContactList elements, as many as its Count says. False when stopped first.
-template <class BeforeBatch, class ReadElement>
-bool askInBatches(ProgramState& state, const WebClient& web, const std::vector<std::string>& items,
-                  const std::string& urlSuffix, const std::string& traceName, BeforeBatch&& beforeBatch,
-                  ReadElement&& readElement) {
-    const SessionState session = state.session();
-    for (std::size_t first = 0, batch = 1; first < items.size(); first += kBatchSize, ++batch) {
-        const std::size_t last = std::min(items.size(), first + kBatchSize);
-        beforeBatch(last, items.size());
-        const std::string url = batchUrl(session) + urlSuffix;
-        const std::string body =
-            batchContactBody(session, {items.begin() + static_cast<std::ptrdiff_t>(first),
-                                       items.begin() + static_cast<std::ptrdiff_t>(last)});
-        const std::string reply = web.httpPostUtf8(url, body);
-        if (web.stopToken().stop_requested()) return false;
-        state.writeTrace(traceName + std::to_string(batch),
-                         [&] { return url + "\r\n\r\n" + body + "\r\n\r\n" + WebClient::replyText(reply); });
-        const auto json = JsonReader::fromUtf8(reply);
-        const JsonNode list = json["ContactList"];
-        const auto count = static_cast<std::size_t>(std::max(0, leadingNumber(json["Count"].rawUtf8())));
-        for (std::size_t i = 0; i < std::min(count, list.size()); ++i) readElement(list.at(i));
-    }
-    return true;
-}
-
-std::string item(std::string_view itemTemplate, const Text& chatOrMember, const Text& room = {}) {
-    return fillTemplate(itemTemplate, {{"#qunid", chatOrMember}, {"#EncryChatRoomId", room}});
-}
-
-}  // namespace
-
-std::string batchContactBody(const SessionState& session, const std::vector<std::string>& items) {
-    std::string list;
-    for (const auto& one : items) list += (list.empty() ? "" : ",") + one;
-    const std::string count = std::to_string(items.size());
-    return fillTemplate(kBatchTemplate, {{"#uin", session.uin},
-                                         {"#sid", session.sid},
-                                         {"#skey", session.skey},
-                                         {"#d", newDeviceId()},
-                                         {"#count", count, true},
-                                         {"#list", list, true}});
-}
 
 void readGroupDetails(ProgramState& state, const WebClient& web, MainView& view) {
     const std::vector<ContactRecord> groups = state.contacts().groups();
     std::vector<std::string> items;
     items.reserve(groups.size());
-    for (const ContactRecord& group : groups) items.push_back(item(kChatItem, group.userName));
+    for (const ContactRecord& group : groups) items.push_back(batchContactItem(group.userName, {}));
 
     const Text selfUserName = state.session().selfUserName;
     std::vector<GroupStrangerEntry> strangers;
@@ -110,7 +55,7 @@ bool readGroupMembers(ProgramState& state, MainView& view, const WebClient& web)
     items.reserve(strangers.size());
     for (const GroupStrangerEntry& stranger : strangers) {
         const std::size_t at = stranger.groupIndex - 1;
-        items.push_back(item(kMemberItem, stranger.userName, at < groups.size() ? groups[at].userName : Text()));
+        items.push_back(batchContactItem(stranger.userName, at < groups.size() ? groups[at].userName : Text()));
     }
     std::vector<ContactRecord> members;
     const bool done = askInBatches(

@@ -3,24 +3,11 @@
 // details when the user first exports them.
 #pragma once
 
-#include <stop_token>
-#include <string>
-#include <vector>
-
-#include "core/contact_record.h"
-
 namespace velmo {
 
 class MainView;
 class ProgramState;
 class WebClient;
-struct SessionState;
-
-// At most this many items go into one request.
-inline constexpr std::size_t kBatchSize = 50;
-
-// The batch body for items the program built itself.
-std::string batchContactBody(const SessionState& session, const std::vector<std::string>& items);
 
 // Asks for every group chat's details, records its member count and keeps the
 // members of named chats of more than two who are neither the user nor a

@@ -61,7 +61,7 @@ void importNameList(ProgramState& state, MainView& view, const std::function<std
         return;
     }
     const int count = static_cast<int>(list.rows.size());
-    state.zombieRows().resetRows(std::move(list.rows), false);
+    state.zombieList().replaceWithImported(std::move(list.rows));
     view.setCaption(Caption::标签_僵尸粉数量, zombieCountCaption(count));
 }
 

@@ -42,7 +42,8 @@ public:
     int zombieState(std::size_t position) const { return records_[position].zombieState; }
     void setZombieState(std::size_t position, int state) { records_[position].zombieState = state; }
 
-    // Puts the record at `order[i]` at position i; `order` is a permutation of the positions.
+    // Puts the record at `order[i]` at position i; `order` is a permutation of the
+    // positions, or a selection of them, which drops the others.
     void reorder(const std::vector<std::uint32_t>& order);
     // Room for that many more records and bytes of text, so that adding them moves nothing.
     void reserveMore(std::size_t records, std::size_t textBytes);

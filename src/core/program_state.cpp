@@ -123,7 +123,12 @@ int ProgramState::takeRemarkNumber() {
 
 bool ProgramState::screeningPaused() const {
     std::lock_guard lock(mutex_);
-    return screeningPaused_;
+    return screeningPaused_ || screeningHolds_ > 0;
+}
+
+void ProgramState::holdScreening(bool hold) {
+    std::lock_guard lock(mutex_);
+    screeningHolds_ += hold ? 1 : -1;
 }
 
 void ProgramState::setScreeningPaused(bool paused) {

@@ -16,6 +16,7 @@
 #include "core/contact_lists.h"
 #include "core/list_table.h"
 #include "core/run_settings.h"
+#include "core/zombie_list.h"
 #include "http/cookie_jar.h"
 #include "http/text_ops.h"
 #include "http/web_client.h"
@@ -46,6 +47,8 @@ struct SessionState {
     Text sessionReply;
     int syncRound = 1;
     bool ended = false;  // the service ended this session; a new login is needed
+    // The last synccheck round (its syncCounter) whose news the intake has taken in.
+    std::int64_t syncRoundsRead = 0;
 };
 
 // The friend the screening run is sending to.
@@ -97,8 +100,9 @@ public:
     // The rows of 超级列表框_好友: 编号, 微信名称, 性别, 备注名称, 结果; row r shows friend r.
     // Only the ticks and 结果 are kept in the table; the other cells are read from the friend.
     ListTable& friendRows() { return friendRows_; }
-    // The rows of 超级列表框_不是好友: 编号, 微信名, 备注名.
-    ListTable& zombieRows() { return zombieRows_; }
+    // The zombie list and its rows (超级列表框_不是好友): 编号, 微信名, 备注名, 类型.
+    ZombieList& zombieList() { return zombieList_; }
+    ListTable& zombieRows() { return zombieList_.rows(); }
 
     ScreeningOptions screeningOptions() const;
     template <class Change>
@@ -124,8 +128,13 @@ public:
     void setRemarkSequence(int value);
     // The number for the next zombie found, counting it as used.
     int takeRemarkNumber();
+    // Whether the screening run waits before its next friend: the user paused
+    // it, or a failure countdown holds it.
     bool screeningPaused() const;
+    // The user's pause ("暂停" / "继续"); a countdown ending never lifts it.
     void setScreeningPaused(bool paused);
+    // A failure countdown holds the run while it lasts; holds from several threads add up.
+    void holdScreening(bool hold);
     bool groupMembersRead() const;
     void setGroupMembersRead(bool read);
 
@@ -154,7 +163,7 @@ private:
     CookieJar cookieJar_;
     ContactLists contacts_;
     ListTable friendRows_{5, kResultColumn, [this](int row, int column) { return friendCell(row, column); }};
-    ListTable zombieRows_{3};
+    ZombieList zombieList_;
     ScreeningOptions screeningOptions_;
     std::vector<Text> massMessageLines_;
     SendJob currentSendJob_;
@@ -162,6 +171,7 @@ private:
     int remarkSequence_ = 1;
     int tooFrequentInRun_ = 0;
     bool screeningPaused_ = false;
+    int screeningHolds_ = 0;
     bool groupMembersRead_ = false;
     bool traceEnabled_ = false;
     std::chrono::system_clock::time_point startTime_;

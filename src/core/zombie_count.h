@@ -7,5 +7,7 @@ namespace velmo {
 
 // "僵尸粉数量：" and the count.
 Text zombieCountCaption(int count);
+// The same followed by how many deleted and how many blocked the user: "（删除A，拉黑B）".
+Text zombieCountCaption(int count, int deleted, int blocked);
 
 }  // namespace velmo

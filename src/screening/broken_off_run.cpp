@@ -20,7 +20,9 @@ BrokenOffRun BrokenOffRun::capture(ProgramState& state) {
         Outcome outcome;
         if (results[i] == resultMarks().zombie) {
             outcome = Outcome::zombie;
-            if (isZombieRemark(friends[i].remarkName)) ++run.zombieRemarks_[friends[i].remarkName];
+            if (isZombieRemark(friends[i].remarkName)) {
+                run.zombieRemarks_[friends[i].remarkName].push_back({outcome, friends[i].userName});
+            }
         } else if (!ticks[i] && results[i] == resultMarks().fan) {
             outcome = Outcome::fan;
         } else if (!ticks[i] && results[i].empty()) {
@@ -28,7 +30,7 @@ BrokenOffRun BrokenOffRun::capture(ProgramState& state) {
         } else {
             continue;
         }
-        run.byKey_[keyOf(friends[i])].push_back(outcome);
+        run.byKey_[keyOf(friends[i])].push_back({outcome, friends[i].userName});
     }
     return run;
 }
@@ -45,15 +47,15 @@ int BrokenOffRun::restoreInto(ProgramState& state) const {
         const int row = static_cast<int>(i);
         const auto remark = zombieRemarks_.find(record.remarkName);
         const auto known = byKey_.find(keyOf(record));
-        Outcome outcome;
-        if (remark != zombieRemarks_.end() && remark->second == 1) {
-            outcome = Outcome::zombie;  // the remark Velmo gave marks the friend, whatever else changed
+        const Judged* judgedBefore = nullptr;
+        if (remark != zombieRemarks_.end() && remark->second.size() == 1) {
+            judgedBefore = &remark->second.front();  // the remark Velmo gave marks the friend, whatever else changed
         } else if (known != byKey_.end() && known->second.size() == 1 && keysNow[keyOf(record)] == 1) {
-            outcome = known->second.front();
+            judgedBefore = &known->second.front();
         } else {
             continue;
         }
-        switch (outcome) {
+        switch (judgedBefore->outcome) {
             case Outcome::fan:
                 rows.setCell(row, ProgramState::kResultColumn, resultMarks().fan);
                 rows.setTicked(row, false);
@@ -63,6 +65,7 @@ int BrokenOffRun::restoreInto(ProgramState& state) const {
                 rows.setCell(row, ProgramState::kResultColumn, resultMarks().zombie);
                 rows.setTicked(row, true);
                 state.contacts().markZombie(record.userName);
+                state.zombieList().rename(judgedBefore->userName, record.userName);
                 ++judged;
                 break;
             case Outcome::leftOut: rows.setTicked(row, false); break;

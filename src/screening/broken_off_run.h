@@ -25,17 +25,22 @@ public:
 
     // Marks the friends of the list read in the new session: judged ones get their result back
     // (fans unticked, zombies ticked and marked), those left out are unticked. A friend known
-    // not for sure (a key several friends share, here or before) stays ticked and unjudged.
+    // not for sure (a key several friends share, here or before) stays ticked and unjudged. The zombie
+    // list's rows follow their friends to the new UserNames.
     // Returns how many friends were found judged.
     int restoreInto(ProgramState& state) const;
 
 private:
     enum class Outcome { fan, zombie, leftOut };
+    struct Judged {
+        Outcome outcome;
+        Text userName;  // in the session of the break: the zombie list knows its zombies by it
+    };
     using FriendKey = std::tuple<Text, Text, Text, Text>;  // nickname, remark, sex, province
     static FriendKey keyOf(const ContactRecord& record);
 
-    std::map<FriendKey, std::vector<Outcome>> byKey_;
-    std::map<Text, int> zombieRemarks_;  // how many zombies of the run carry each zombie remark
+    std::map<FriendKey, std::vector<Judged>> byKey_;
+    std::map<Text, std::vector<Judged>> zombieRemarks_;  // the zombies of the run by the zombie remark each carries
 };
 
 }  // namespace velmo

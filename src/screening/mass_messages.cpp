@@ -15,13 +15,15 @@ std::vector<Text> massMessageLinesOf(std::string_view fileText) {
     return lines;
 }
 
-void loadMassMessages(ProgramState& state) {
-    const Text content = readTextFile(massMessageFile(state.settings().runDir));
-    state.setMassMessageLines(massMessageLinesOf(convertEncoding(content, "GBK", "GB18030")));
+Text readMassMessageFile(const ProgramState& state) {
+    // Linux editors save UTF-8; Velmo itself writes the program's code page.
+    return fileTextToGbk(readTextFile(massMessageFile(state.settings().runDir)));
 }
 
+void loadMassMessages(ProgramState& state) { state.setMassMessageLines(massMessageLinesOf(readMassMessageFile(state))); }
+
 Text massEditorText(const ProgramState& state) {
-    Text content = readTextFile(massMessageFile(state.settings().runDir));
+    Text content = readMassMessageFile(state);
     return content.empty() ? fromUtf8("你好") : content;
 }
 

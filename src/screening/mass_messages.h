@@ -1,6 +1,6 @@
 // The texts the screening run sends: "群发信息.txt" in the run directory, one
 // text per line (written with CR LF, read with LF too), in the program's code
-// page. Within a line "|" divides the messages sent one after another and "\"
+// page (a file in UTF-8, with or without a byte-order mark, is read too). Within a line "|" divides the messages sent one after another and "\"
 // stands for a line break.
 #pragma once
 
@@ -18,6 +18,8 @@ class ProgramState;
 std::filesystem::path massMessageFile(const std::filesystem::path& runDir);
 // The file's non-empty lines, in order.
 std::vector<Text> massMessageLinesOf(std::string_view fileText);
+// The file's text in the program's code page; "" when it is missing.
+Text readMassMessageFile(const ProgramState& state);
 // Rebuilds the program's list from the file; a missing file gives no lines.
 void loadMassMessages(ProgramState& state);
 // What the editor shows: the file as it is, or "你好" when it is missing or empty.

@@ -7,6 +7,7 @@
 #include "core/wait.h"
 #include "http/code_pages.h"
 #include "screening/remark_names.h"
+#include "screening/remark_readback.h"
 #include "screening/result_marks.h"
 #include "screening/run_progress.h"
 #include "screening/screening_context.h"
@@ -27,6 +28,8 @@ struct RemarkTexts {
     Text askNewRemark = fromUtf8("新的备注名");
     Text whose = fromUtf8("微信名称：");
     Text currentRemark = fromUtf8("当前备注：");
+    Text notHeldBefore = fromUtf8("，");
+    Text notHeldAfter = fromUtf8("个备注未生效");
 };
 
 const RemarkTexts& texts() {
@@ -62,28 +65,42 @@ int setRemarkName(const ScreeningContext& context, const Text& userName, const T
     const int ret = serviceRet(reply);
     if (isSessionEndCode(ret)) context.state.reportSessionEnded(session.sid, ret);
     context.state.writeTrace("re", [&] { return WebClient::replyText(reply); });
-    if (ret == 0) {
-        for (const std::size_t position : context.state.contacts().setRemarkName(userName, remark)) {
-            context.state.friendRows().showChangedRows(static_cast<int>(position), static_cast<int>(position));
-        }
-    }
+    if (ret == 0) showRemark(context.state, userName, remark);
     return ret;
+}
+
+void showRemark(ProgramState& state, const Text& userName, const Text& remark) {
+    for (const std::size_t position : state.contacts().setRemarkName(userName, remark)) {
+        state.friendRows().showChangedRows(static_cast<int>(position), static_cast<int>(position));
+    }
+    state.zombieList().followRemark(userName, remark);
 }
 
 bool remarkZombiesAfterRun(const ScreeningContext& context) {
     ListTable& rows = context.state.friendRows();
     const int total = rows.countCells(ProgramState::kResultColumn, resultMarks().zombie);
     int remarked = 0;
+    std::vector<RemarkGiven> given;
     for (int row = 0; row < rows.rowCount(); ++row) {
         if (rows.cell(row, ProgramState::kResultColumn) != resultMarks().zombie) continue;
         const auto record = context.state.contacts().friendAt(static_cast<std::size_t>(row));
         const Text userName = record ? record->userName : Text();
-        for (int ret; (ret = setRemarkName(context, userName, zombieRemarkName(remarked))) != 0;) {
+        const Text remark = zombieRemarkName(remarked);
+        for (int ret; (ret = setRemarkName(context, userName, remark)) != 0;) {
             if (!failureCountdown(context, failureKindOf(ret))) return false;
         }
         if (context.stopped()) return false;
         ++remarked;
+        given.push_back({userName, remark});
         context.view.setStatusText(1, progressText(texts().zombieProgress, remarked, total));
+    }
+    if (given.empty()) return !context.stopped();
+    const std::optional<int> notHeld = readBackRemarks(context, given);
+    if (!notHeld) return false;
+    if (*notHeld > 0) {
+        // The remarks the service did not keep count as failed.
+        context.view.setStatusText(1, progressText(texts().zombieProgress, remarked - *notHeld, total) +
+                                          texts().notHeldBefore + std::to_string(*notHeld) + texts().notHeldAfter);
     }
     return !context.stopped();
 }

@@ -10,17 +10,23 @@
 
 namespace velmo {
 
+class ProgramState;
 struct ScreeningContext;
 struct SessionState;
 
 // The webwxoplog body, every inserted value JSON-escaped.
 std::string remarkBody(const SessionState& session, const Text& userName, const Text& remark);
 // Sets the contact's remark name ("" clears it); the service's Ret. A remark the
-// service accepted is written into the friend's record and its "备注名称" cell at once.
+// service accepted is written into the friend's record, its "备注名称" cell and
+// its zombie-list row at once.
 int setRemarkName(const ScreeningContext& context, const Text& userName, const Text& remark);
+// Shows a remark the service holds in the friend's record, its "备注名称" cell and its zombie-list row.
+void showRemark(ProgramState& state, const Text& userName, const Text& remark);
 
 // Gives every row marked "僵尸" a numbered zombie remark, from 0000 in list
-// order; a failed one is tried again after the failure countdown. False when stopped first.
+// order; a failed one is tried again after the failure countdown. Then reads
+// the remarks back and shows what the service holds; the status bar adds
+// "，N个备注未生效" for those it did not keep. False when stopped first.
 bool remarkZombiesAfterRun(const ScreeningContext& context);
 // Gives every ticked friend without a sex label the remark sex-region-name,
 // writing "已备注", "失败" or "跳过" into its result cell. False when stopped first.

@@ -8,6 +8,7 @@
 #include "screening/result_marks.h"
 #include "screening/run_confirmation.h"
 #include "screening/screening_run.h"
+#include "screening/text_sender.h"
 
 namespace velmo {
 namespace {
@@ -57,6 +58,11 @@ void ScreeningCommands::startRun() {
         return;
     }
     const bool screening = options.remarkZombies;
+    // A run that sends nothing would clear every tick and call every friend a fan.
+    if (screening && sendableLines(state_.massMessageLines()).empty()) {
+        view_.setStatusText(1, nothingToSendText());
+        return;
+    }
     bool resuming = false;
     int judged = 0;
     if (screening && brokenOff_) {
@@ -72,7 +78,7 @@ void ScreeningCommands::startRun() {
             view_.setStatusText(1, texts().restored + std::to_string(judged) + texts().people);
         } else {
             // The zombies of the old run were kept for it; a new run finds them anew.
-            state_.zombieRows().clear();
+            state_.zombieList().clear();
             state_.setRemarkSequence(1);
         }
         brokenOff_.reset();
@@ -104,10 +110,16 @@ std::optional<bool> ScreeningCommands::askToResume() {
 
 void ScreeningCommands::run(std::stop_token stop, bool screening, bool resuming) {
     const ScreeningContext context{state_, view_, stop};
-    const bool finished = screening ? screeningRun(context, resuming ? RunStart::resume : RunStart::fresh)
-                                    : remarkAllFriends(context);
-    if (!finished) return;  // whoever stopped the run has set the caption
+    if (screening) {
+        screeningRun(context, resuming ? RunStart::resume : RunStart::fresh);
+    } else {
+        remarkAllFriends(context);
+    }
+    // Ended by "停止" or the end of the session (whoever stopped it has set the caption), or at its end,
+    // or because nothing was left to send.
+    if (context.stopped()) return;
     running_ = false;
+    view_.showProgress(0, 0, std::nullopt);
     view_.setCaption(Caption::按钮_开始群发, texts().start);
 }
 
@@ -133,7 +145,6 @@ void ScreeningCommands::breakOff() {
 }
 
 void ScreeningCommands::togglePause() {
-    // Goes by the caption: a failure countdown on the sync thread may have let the flag go meanwhile.
     pauseShown_ = !pauseShown_;
     state_.setScreeningPaused(pauseShown_);
     view_.setCaption(Caption::按钮_暂停群发, pauseShown_ ? texts().resume : texts().pause);

@@ -1,6 +1,7 @@
 #include "screening/screening_run.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "core/wait.h"
@@ -14,11 +15,16 @@ namespace velmo {
 namespace {
 
 constexpr int kPausePollMilliseconds = 500;
+constexpr int kSyncPollMilliseconds = 100;
+constexpr int kLateNoticeLimitMilliseconds = 30000;
 
 // Sends the friend its text, waits the interval, and unticks it unless a notice marked it meanwhile.
-bool serveFriend(const ScreeningContext& context, const SendJob& job, int interval) {
+// `roundAtLastSend` becomes the sync loop's round when the text had gone out.
+bool serveFriend(const ScreeningContext& context, const SendJob& job, int interval, std::int64_t& roundAtLastSend) {
     context.state.setCurrentSendJob(job);
-    if (!sendToFriend(context) || !waitWithEvents(interval, context.stop)) return false;
+    if (!sendToFriend(context)) return false;
+    roundAtLastSend = context.state.session().syncCounter;
+    if (!waitWithEvents(interval, context.stop)) return false;
     // A session that ended meanwhile may have lost this friend's notice: the friend stays unjudged.
     if (context.stopped()) return false;
     const int row = job.rowNumber - 1;
@@ -30,15 +36,37 @@ bool serveFriend(const ScreeningContext& context, const SendJob& job, int interv
 
 // Friends the service refused as "sending too often" get their text again,
 // after the failure countdown, until none is refused.
-bool resendRateLimited(const ScreeningContext& context, const std::vector<SendJob>& served, int interval) {
+bool resendRateLimited(const ScreeningContext& context, const std::vector<SendJob>& served, int interval,
+                       std::int64_t& roundAtLastSend) {
     for (auto refused = context.state.takeRateLimited(); !refused.empty(); refused = context.state.takeRateLimited()) {
         if (!failureCountdownHoldingTheRun(context, FailureKind::tooFrequent)) return false;
         for (const SendJob& job : served) {
             if (std::find(refused.begin(), refused.end(), job.userName) == refused.end()) continue;
-            if (!serveFriend(context, job, interval)) return false;
+            if (!serveFriend(context, job, interval, roundAtLastSend)) return false;
         }
     }
     return true;
+}
+
+// A notice reaches Velmo only with the sync round after it came, seconds after
+// the interval of the last friends: waits (at most 30 s) until a whole round
+// that began after the last send has been taken in. False when stopped first.
+bool awaitSyncRoundAfter(const ScreeningContext& context, std::int64_t roundAtLastSend) {
+    for (int waited = 0; waited < kLateNoticeLimitMilliseconds; waited += kSyncPollMilliseconds) {
+        if (context.state.session().syncRoundsRead > roundAtLastSend) break;
+        if (!waitWithEvents(kSyncPollMilliseconds, context.stop)) return false;
+    }
+    return !context.stopped();
+}
+
+// The friends whose notices came after their interval are zombies all the same: their rows stay ticked.
+void tickLateZombies(const ScreeningContext& context, const std::vector<SendJob>& served) {
+    ListTable& rows = context.state.friendRows();
+    for (const SendJob& job : served) {
+        if (rows.cell(job.rowNumber - 1, ProgramState::kResultColumn) == resultMarks().zombie) {
+            rows.setTicked(job.rowNumber - 1, true);
+        }
+    }
 }
 
 }  // namespace
@@ -73,6 +101,7 @@ bool screeningRun(const ScreeningContext& context, RunStart start) {
     RunProgress progress(context.view, rows.tickedCount() - judgedTicked);
     const std::size_t count = context.state.contacts().friendCount();
     std::vector<SendJob> served;
+    std::int64_t roundAtLastSend = 0;
     int sequence = 1 + judgedAll;  // the texts go on in turn from where the run broke off
     for (std::size_t i = 0; i < count; ++i) {
         if (!waitWhilePaused(context)) return false;
@@ -81,11 +110,20 @@ bool screeningRun(const ScreeningContext& context, RunStart start) {
         const auto record = context.state.contacts().friendAt(i);
         if (!record) break;  // the list was read anew meanwhile
         served.push_back({.rowNumber = row + 1, .userName = record->userName, .sequence = sequence++});
-        if (!serveFriend(context, served.back(), interval) || !resendRateLimited(context, served, interval)) {
+        if (!serveFriend(context, served.back(), interval, roundAtLastSend) ||
+            !resendRateLimited(context, served, interval, roundAtLastSend)) {
             return false;
         }
         progress.friendDone();
     }
+    // Late notices may say "too often" too; the texts sent again bring late notices of their own.
+    for (std::int64_t awaited = -1; !served.empty() && awaited != roundAtLastSend;) {
+        awaited = roundAtLastSend;
+        if (!awaitSyncRoundAfter(context, awaited) || !resendRateLimited(context, served, interval, roundAtLastSend)) {
+            return false;
+        }
+    }
+    tickLateZombies(context, served);
     progress.finish();
     return remarkZombiesAfterRun(context);
 }

@@ -1,6 +1,7 @@
 // The screening run: every ticked friend in list order gets its text; after
 // the interval, a friend whose row still reads "粉丝" is unticked, so the
-// ticked rows left are the zombies, who get their numbered remarks at the end.
+// ticked rows left are the zombies, who get their numbered remarks at the end,
+// once the sync loop has taken in the notices of the last friends.
 #pragma once
 
 namespace velmo {
@@ -12,7 +13,8 @@ enum class RunStart {
     resume,  // a run broken off by the end of a session: ticked friends with a result are skipped
 };
 
-// The whole run, end-of-run remarks included. False when stopped first.
+// The whole run, end-of-run remarks included. False when stopped first, or
+// when the texts were emptied during the run (the status bar says so).
 bool screeningRun(const ScreeningContext& context, RunStart start = RunStart::fresh);
 // Holds while the run is paused. False when stopped first.
 bool waitWhilePaused(const ScreeningContext& context);

@@ -1,6 +1,7 @@
 #include "screening/text_sender.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "core/body_template.h"
 #include "core/main_view.h"
@@ -22,6 +23,18 @@ constexpr int kPieceGapMilliseconds = 500;
 constexpr int kRetTooFrequent = 1205;
 constexpr int kLongestPauseSeconds = 3600;
 
+// The bytes of the GB18030 character that starts at `at`: one for ASCII and
+// for a byte that begins no character, two or four for the others. The second
+// byte of a two-byte character may be "|" (0x7C) or "\" (0x5C), as in 東 or 淺.
+std::size_t characterLength(std::string_view text, std::size_t at) {
+    const auto byte = [&](std::size_t i) { return at + i < text.size() ? static_cast<unsigned char>(text[at + i]) : 0u; };
+    const auto isLead = [](unsigned b) { return b >= 0x81 && b <= 0xFE; };
+    const auto isDigit = [](unsigned b) { return b >= '0' && b <= '9'; };
+    if (!isLead(byte(0))) return 1;
+    if (isDigit(byte(1))) return isLead(byte(2)) && isDigit(byte(3)) ? 4 : 1;
+    return byte(1) >= 0x40 && byte(1) <= 0xFE && byte(1) != 0x7F ? 2 : 1;
+}
+
 }  // namespace
 
 Text pickMassText(const std::vector<Text>& lines, int sequence) {
@@ -32,10 +45,31 @@ Text pickMassText(const std::vector<Text>& lines, int sequence) {
 
 std::vector<Text> messagePieces(const Text& text) {
     std::vector<Text> pieces;
-    for (const auto piece : splitText(text, "|")) {
-        if (!piece.empty()) pieces.push_back(replaceAll(piece, "\\", "\n"));
+    Text piece;
+    const auto endPiece = [&] {
+        if (!piece.empty()) pieces.push_back(std::exchange(piece, {}));
+    };
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t length = characterLength(text, at);
+        if (length == 1 && text[at] == '|') {
+            endPiece();
+        } else if (length == 1 && text[at] == '\\') {
+            piece += '\n';
+        } else {
+            piece.append(text, at, length);
+        }
+        at += length;
     }
+    endPiece();
     return pieces;
+}
+
+std::vector<Text> sendableLines(const std::vector<Text>& lines) {
+    std::vector<Text> sendable;
+    for (const Text& line : lines) {
+        if (!messagePieces(line).empty()) sendable.push_back(line);
+    }
+    return sendable;
 }
 
 std::string makeLocalId() {
@@ -71,7 +105,13 @@ int sendTextMessage(const ScreeningContext& context, const std::string& url, con
 
 bool sendToFriend(const ScreeningContext& context) {
     const SendJob job = context.state.currentSendJob();
-    const std::vector<Text> pieces = messagePieces(pickMassText(context.state.massMessageLines(), job.sequence));
+    const std::vector<Text> pieces =
+        messagePieces(pickMassText(sendableLines(context.state.massMessageLines()), job.sequence));
+    if (pieces.empty()) {
+        // The texts were emptied in the editor during the run: nobody can be judged any more.
+        context.view.setStatusText(1, nothingToSendText());
+        return false;
+    }
     const SessionState session = context.state.session();
     const std::string url = session.baseUrl + "/cgi-bin/mmwebwx-bin/webwxsendmsg?pass_ticket=" + session.passTicket;
     for (std::size_t i = 0; i < pieces.size();) {
@@ -89,6 +129,11 @@ bool sendToFriend(const ScreeningContext& context) {
     // A notice that came in while the text went out has already told the truth about this friend.
     context.state.friendRows().setCellUnless(job.rowNumber - 1, ProgramState::kResultColumn, resultMarks().fan, resultMarks().zombie);
     return true;
+}
+
+Text nothingToSendText() {
+    static const Text text = fromUtf8("没有可发送的内容：请先点“编辑发送内容”写好要发的话，再点“开始”。");
+    return text;
 }
 
 FailureKind failureKindOf(int ret) { return ret == kRetTooFrequent ? FailureKind::tooFrequent : FailureKind::other; }
@@ -117,9 +162,9 @@ bool failureCountdown(const ScreeningContext& context, FailureKind kind) {
 }
 
 bool failureCountdownHoldingTheRun(const ScreeningContext& context, FailureKind kind) {
-    context.state.setScreeningPaused(true);
+    context.state.holdScreening(true);
     const bool waited = failureCountdown(context, kind);
-    context.state.setScreeningPaused(false);
+    context.state.holdScreening(false);
     return waited;
 }
 

@@ -17,8 +17,12 @@ struct SessionState;
 // the first; "" when there are none.
 Text pickMassText(const std::vector<Text>& lines, int sequence);
 // The messages a text is sent as: split at every "|", each "\" a line break,
-// empty pieces dropped.
+// empty pieces dropped. The marks count only as whole characters of the text.
 std::vector<Text> messagePieces(const Text& text);
+// The lines that hold a message; a line of only "|" holds none. The friends take these in turn.
+std::vector<Text> sendableLines(const std::vector<Text>& lines);
+// What the status bar says when there is nothing to send: "没有可发送的内容…".
+Text nothingToSendText();
 // A new client message id: the time stamp and four random digits.
 std::string makeLocalId();
 // The webwxsendmsg body for one piece, every inserted value JSON-escaped.
@@ -28,7 +32,8 @@ std::string sendMessageBody(const SessionState& session, const Text& piece, cons
 int sendTextMessage(const ScreeningContext& context, const std::string& url, const Text& piece, const SendJob& job);
 // Sends the friend of the current send job its whole text, starting again from
 // the first piece after every failure, then marks its row "粉丝" (a row already
-// marked "僵尸" keeps its mark). False when stopped first.
+// marked "僵尸" keeps its mark). False when stopped first, and when there is no
+// text to send (the status bar says so).
 bool sendToFriend(const ScreeningContext& context);
 // Why a send or a remark failed: the service refusing it as too frequent (Ret 1205, or its
 // "发送消息过于频繁" notice) is answered with longer and longer pauses.
@@ -41,7 +46,7 @@ int failurePauseSeconds(int basePause, FailureKind kind, int tooFrequentInRun);
 // Waits the failure pause, counting down in the status bar. False when stopped first.
 bool failureCountdown(const ScreeningContext& context, FailureKind kind = FailureKind::other);
 // The same with the screening run held before its next friend meanwhile; the
-// hold is let go at the end, even if the user paused the run in between.
+// hold is let go at the end, and a pause the user made meanwhile stays.
 bool failureCountdownHoldingTheRun(const ScreeningContext& context, FailureKind kind = FailureKind::other);
 
 }  // namespace velmo

@@ -2,7 +2,6 @@
 
 #include "core/main_view.h"
 #include "core/reply_values.h"
-#include "core/zombie_count.h"
 #include "http/code_pages.h"
 #include "http/json_reader.h"
 #include "screening/remark_names.h"
@@ -27,8 +26,13 @@ const NoticeTexts& texts() {
     return all;
 }
 
-void handleZombieNotice(const ScreeningContext& context, const Text& from) {
+void handleZombieNotice(const ScreeningContext& context, const Text& from, ZombieKind kind) {
     markZombieRows(context.state, from);
+    // Every piece of a text and every resend brings its own notice; the friend has its number and remark already.
+    if (context.state.zombieList().contains(from)) {
+        addZombieListRow(context, from, {}, kind);
+        return;
+    }
     const Text remark = zombieRemarkName(context.state.takeRemarkNumber());
     if (context.state.screeningOptions().remarkWhileSending) {
         const int ret = setRemarkName(context, from, remark);
@@ -36,7 +40,7 @@ void handleZombieNotice(const ScreeningContext& context, const Text& from) {
         // The end-of-run remarking gives this friend its remark after all.
         if (ret != 0 && !failureCountdownHoldingTheRun(context, failureKindOf(ret))) return;
     }
-    addZombieListRow(context, from, remark);
+    addZombieListRow(context, from, remark, kind);
 }
 
 }  // namespace
@@ -44,9 +48,8 @@ void handleZombieNotice(const ScreeningContext& context, const Text& from) {
 NoticeKind noticeKind(std::string_view msgType, const Text& content) {
     if (msgType != kSystemNoticeType) return NoticeKind::none;
     if (content.find(texts().tooOften) != Text::npos) return NoticeKind::rateLimited;
-    if (content.find(texts().deleted) != Text::npos || content.find(texts().blocked) != Text::npos) {
-        return NoticeKind::zombie;
-    }
+    if (content.find(texts().blocked) != Text::npos) return NoticeKind::blocked;
+    if (content.find(texts().deleted) != Text::npos) return NoticeKind::deleted;
     return NoticeKind::none;
 }
 
@@ -60,7 +63,7 @@ void processSyncMessages(const ScreeningContext& context, const JsonReader& sync
         if (kind == NoticeKind::rateLimited) {
             context.state.noteRateLimited(from);
         } else {
-            handleZombieNotice(context, from);
+            handleZombieNotice(context, from, kind == NoticeKind::blocked ? ZombieKind::blocked : ZombieKind::deleted);
         }
     }
 }
@@ -71,11 +74,11 @@ void markZombieRows(ProgramState& state, const Text& userName) {
     }
 }
 
-void addZombieListRow(const ScreeningContext& context, const Text& userName, const Text& remark) {
+void addZombieListRow(const ScreeningContext& context, const Text& userName, const Text& remark, ZombieKind kind) {
     if (context.stopped()) return;
     const Text nickName = context.state.contacts().markZombie(userName).value_or(Text());
-    const int count = context.state.zombieRows().appendNumberedRow({nickName, remark}, false);
-    context.view.setCaption(Caption::标签_僵尸粉数量, zombieCountCaption(count));
+    context.state.zombieList().add(userName, nickName, remark, kind);
+    context.view.setCaption(Caption::标签_僵尸粉数量, context.state.zombieList().countCaption());
 }
 
 }  // namespace velmo

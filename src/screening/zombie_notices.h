@@ -1,10 +1,11 @@
 // The message intake: in every new sync reply, the service's system notices
 // that a text went to a friend who deleted or blocked the user. Such a friend
-// is marked "僵尸", added to the zombie list with a numbered remark name and,
-// when remarking while sending, given that remark at once. A "sending too
+// is marked "僵尸", added to the zombie list (once) with a numbered remark name
+// and, when remarking while sending, given that remark at once. A "sending too
 // often" notice puts its friend on the list of texts to send again.
 #pragma once
 
+#include "core/zombie_list.h"
 #include "http/text_ops.h"
 
 namespace velmo {
@@ -13,7 +14,7 @@ class JsonReader;
 class ProgramState;
 struct ScreeningContext;
 
-enum class NoticeKind { none, zombie, rateLimited };
+enum class NoticeKind { none, deleted, blocked, rateLimited };
 
 // What a message of the sync reply is: only system notices (MsgType 10000) count.
 NoticeKind noticeKind(std::string_view msgType, const Text& content);
@@ -21,7 +22,7 @@ NoticeKind noticeKind(std::string_view msgType, const Text& content);
 void processSyncMessages(const ScreeningContext& context, const JsonReader& syncReply);
 // Writes "僵尸" into the result cell of every row of that friend.
 void markZombieRows(ProgramState& state, const Text& userName);
-// Marks the friend a zombie and adds its row to the zombie list, with the count.
-void addZombieListRow(const ScreeningContext& context, const Text& userName, const Text& remark);
+// Marks the friend a zombie and lists it in the zombie list, once, with the count.
+void addZombieListRow(const ScreeningContext& context, const Text& userName, const Text& remark, ZombieKind kind);
 
 }  // namespace velmo

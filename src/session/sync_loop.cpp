@@ -92,6 +92,7 @@ void SyncLoop::run(std::stop_token stop) {
                 if (!syncMessages(stop) || !waitWithEvents(10000, stop)) return;
             }
         }
+        state_.updateSession([&session](SessionState& s) { s.syncRoundsRead = session.syncCounter; });
         waitWithEvents(3000, stop);
     }
 }

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "http/text_ops.h"
 #include "sim/sim_service_formats.h"
 
 namespace velmo {
@@ -107,6 +108,7 @@ std::optional<SimResponse> simStandInReply(const SimRequest& request, const SimF
             return shaped(shape, whole.substr(0, 8));
         }
         case SimFailure::Kind::nullBody: return shaped(shape, "null");
+        case SimFailure::Kind::keptNothing: return shaped(shape, errorBody(shape, path, 0));
         case SimFailure::Kind::closeConnection: {
             SimResponse response;
             response.fault = Fault::closeWithoutReply;
@@ -122,9 +124,24 @@ std::optional<SimResponse> simStandInReply(const SimRequest& request, const SimF
         case SimFailure::Kind::oversizeUnannounced:
         case SimFailure::Kind::invalidUtf8:
         case SimFailure::Kind::repeatedSeq:
+        case SimFailure::Kind::repeatedPage:
         case SimFailure::Kind::hugeCookie: break;
     }
     return std::nullopt;
+}
+
+SimRequest simRequestAnswered(const SimRequest& request, const SimFailure& failure) {
+    SimRequest answered = request;
+    if (failure.kind != SimFailure::Kind::repeatedPage) return answered;
+    // The first page's Seq names the second page, which the client has asked for already.
+    std::string query;
+    for (const auto item : splitText(request.query, "&")) {
+        query += query.empty() ? "" : "&";
+        query += item.starts_with("seq=") ? std::string("seq=0") : std::string(item);
+    }
+    answered.query = query;
+    answered.target = request.path + "?" + query;
+    return answered;
 }
 
 void simDamageReply(const SimRequest& request, const SimFailure& failure, SimResponse& response) {
@@ -163,7 +180,9 @@ void simDamageReply(const SimRequest& request, const SimFailure& failure, SimRes
         case SimFailure::Kind::nullBody:
         case SimFailure::Kind::closeConnection:
         case SimFailure::Kind::deepNesting:
-        case SimFailure::Kind::redirectToPlainHttp: break;
+        case SimFailure::Kind::redirectToPlainHttp:
+        case SimFailure::Kind::repeatedPage:
+        case SimFailure::Kind::keptNothing: break;
     }
 }
 

@@ -35,6 +35,8 @@ struct SimFailure {
         oversizeUnannounced,  // the same without a Content-Length: only the end of the stream ends it
         invalidUtf8,   // every NickName of a JSON reply starts with the byte 0xFF
         repeatedSeq,   // a contact page names the Seq it was asked for as the next page again
+        repeatedPage,  // a contact page asked for by its Seq is answered with the first page again
+        keptNothing,   // Ret 0, and nothing changes: a remark the service says it set and never keeps
         hugeCookie,    // the reply also sets a cookie whose line is `size` bytes long
     };
     Kind kind = Kind::emptyBody;
@@ -60,12 +62,18 @@ struct SimFailure {
     static SimFailure oversizeUnannounced(std::size_t bytes) { return {Kind::oversizeUnannounced, 0, {}, bytes}; }
     static SimFailure invalidUtf8() { return {Kind::invalidUtf8}; }
     static SimFailure repeatedSeq() { return {Kind::repeatedSeq}; }
+    static SimFailure repeatedPage() { return {Kind::repeatedPage}; }
+    static SimFailure keptNothing() { return {Kind::keptNothing}; }
     static SimFailure hugeCookie(std::size_t bytes) { return {Kind::hugeCookie, 0, {}, bytes}; }
 };
 
 // The reply of a failure that stands in for the work of `request`'s endpoint;
 // nullopt for a failure that lets the request take effect.
 std::optional<SimResponse> simStandInReply(const SimRequest& request, const SimFailure& failure);
+
+// What the endpoint is made to answer for `request` under `failure`: the same
+// request, or for a repeated page the request of the first page.
+SimRequest simRequestAnswered(const SimRequest& request, const SimFailure& failure);
 
 // Damages `response`, the endpoint's own reply to `request`, as `failure` says.
 void simDamageReply(const SimRequest& request, const SimFailure& failure, SimResponse& response);

@@ -80,7 +80,7 @@ SimResponse SimWebService::handle(const SimRequest& request, const SimControl& c
     if (failure) {
         if (auto standIn = simStandInReply(request, *failure)) return std::move(*standIn);
     }
-    SimResponse response = route(request, control);
+    SimResponse response = failure ? route(simRequestAnswered(request, *failure), control) : route(request, control);
     if (failure) simDamageReply(request, *failure, response);
     return response;
 }

@@ -88,17 +88,67 @@ TEST_F(LoadContacts, FetchesShortAndUnreadableRepliesAgain) {
 }
 
 TEST_F(LoadContacts, EndsWhenAPageHasNoSeq) {
-    serve({"{\"BaseResponse\": {\"Ret\": 1100, \"ErrMsg\": \"\"}, \"MemberList\": [], \"Padding\": \"" +
+    serve({"{\"BaseResponse\": {\"Ret\": 0, \"ErrMsg\": \"\"}, \"MemberList\": [], \"Padding\": \"" +
            std::string(100, 'x') + "\"}"});
     ASSERT_TRUE(loadContacts(fixture_.state(), fixture_.state().webClient(), view_));
     EXPECT_EQ(requests().size(), 1u);
 }
 
-TEST_F(LoadContacts, ARepeatedSeqEndsThePaging) {
-    serve({page({friendJson("@a", "A")}, "777"), page({friendJson("@b", "B")}, "888"), page({friendJson("@a", "A")}, "777")});
-    ASSERT_TRUE(loadContacts(fixture_.state(), fixture_.state().webClient(), view_));
-    EXPECT_EQ(requests().size(), 3u);
-    EXPECT_EQ(fixture_.state().contacts().friends().size(), 3u);
+TEST_F(LoadContacts, AnErrorReplyIsAFailedRetrievalThatKeepsTheLists) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> replies;
+        std::string ret;
+    };
+    // An expired session answers with an empty list, Seq 0 and more than 100 characters.
+    const auto errorReply = [](const std::string& ret) {
+        return "{\n\"BaseResponse\": {\n\"Ret\": " + ret + ",\n\"ErrMsg\": \"\"\n}\n,\n\"MemberCount\": 0,\n"
+               "\"MemberList\": [],\n\"Seq\": 0\n}\n" + std::string(20, ' ');
+    };
+    const std::vector<Case> cases{
+        {"session over", {errorReply("1101")}, "1101"},
+        {"cookies no longer valid", {errorReply("1102")}, "1102"},
+        {"after a good first page", {page({friendJson("@new", "N")}, "777"), errorReply("1100")}, "1100"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ContactRecord old;
+        old.userName = "@old";
+        fixture_.state().contacts().replace({old}, {old});
+        served_ = 0;
+        serve(c.replies);
+        EXPECT_FALSE(loadContacts(fixture_.state(), fixture_.state().webClient(), view_));
+        ASSERT_EQ(fixture_.state().contacts().friends().size(), 1u);
+        EXPECT_EQ(fixture_.state().contacts().friends()[0].userName, "@old");
+        EXPECT_EQ(fixture_.state().contacts().groups().size(), 1u);
+        EXPECT_EQ(toUtf8(view_.status(1)), "读取联系人失败：服务回答 Ret " + c.ret + "，好友列表保持原样");
+    }
+}
+
+TEST_F(LoadContacts, ARepeatedPageEndsThePagingAndListsItsFriendsOnce) {
+    const std::string group =
+        "{\n\"UserName\": \"@@room\",\n\"AttrStatus\": 0,\n\"HeadImgUrl\": \"\\/cgi-bin\\/mmwebwx-bin\\/webwxgetheadimg?u=1\"\n}\n";
+    const std::string first = page({friendJson("@a", "A"), friendJson("@b", "B"), group}, "777");
+    struct Case {
+        const char* what;
+        std::vector<std::string> replies;
+        std::size_t requests;
+    };
+    for (const Case& c : {Case{"the first page again", {first, first}, 2},
+                          Case{"a later page naming a Seq seen", {first, page({friendJson("@c", "C"), friendJson("@a", "A")}, "888"), first}, 3}}) {
+        SCOPED_TRACE(c.what);
+        served_ = 0;
+        const auto before = requests().size();
+        serve(c.replies);
+        ASSERT_TRUE(loadContacts(fixture_.state(), fixture_.state().webClient(), view_));
+        EXPECT_EQ(requests().size() - before, c.requests);
+        std::vector<std::string> names;
+        for (const ContactRecord& record : fixture_.state().contacts().friends()) names.push_back(record.userName);
+        EXPECT_EQ(names, c.requests == 2 ? (std::vector<std::string>{"@a", "@b"})
+                                         : (std::vector<std::string>{"@a", "@b", "@c"}));
+        EXPECT_EQ(fixture_.state().contacts().groups().size(), 1u);
+        EXPECT_EQ(fixture_.state().contacts().positionsOf("@a").size(), 1u);
+    }
 }
 
 TEST_F(LoadContacts, AnInvalidByteCostsOneCharacterNotTheList) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/contact_batches.h"
 #include "core/reply_values.h"
 #include "http/json_reader.h"
 #include "support/screening_fixture.h"

@@ -1,5 +1,5 @@
 // The mass-message file on any bytes: its lines hold no line end, the messages
-// of a line hold no "|" and no "\", and each message's webwxsendmsg body is
+// of a line hold no character "|" or "\", and each message's webwxsendmsg body is
 // valid JSON whose Content is the message in UTF-8. Lines written with CR LF
 // (the editor's way) or LF alone read back as they were.
 #include <fuzzer/FuzzedDataProvider.h>
@@ -36,11 +36,13 @@ void checkSendBody(const Text& piece) {
 }
 
 void checkFileText(std::string_view fileText) {
-    const std::vector<Text> lines = massMessageLinesOf(convertEncoding(fileText, "GBK", "GB18030"));
+    const std::vector<Text> lines = massMessageLinesOf(fileTextToGbk(fileText));
     for (const Text& line : lines) {
         check(!line.empty() && line.find('\n') == Text::npos, "a line is empty or holds a line end");
         for (const Text& piece : messagePieces(line)) {
-            check(!piece.empty() && piece.find_first_of("|\\") == Text::npos, "a message is empty or holds | or \\");
+            // A "|" or "\" may be the second byte of a character, never a character of its own.
+            check(!piece.empty() && convertEncoding(piece, "GB2312", "UTF-8").find_first_of("|\\") == std::string::npos,
+                  "a message is empty or holds | or \\");
             checkSendBody(piece);
         }
     }

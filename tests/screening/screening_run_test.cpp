@@ -3,12 +3,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 
+#include "contacts/exports.h"
+#include "screening/mass_messages.h"
 #include "screening/remark_names.h"
+#include "http/json_reader.h"
 #include "screening/remark_operations.h"
+#include "screening/remark_readback.h"
 #include "screening/screening_context.h"
 #include "support/prompt_bound.h"
 #include "support/screening_fixture.h"
@@ -57,6 +64,34 @@ protected:
         });
     }
     std::string status() { return toUtf8(fixture_.view().status(1)); }
+    // The zombie list, its count, the exported 僵尸列表.txt and the service's remarks
+    // agree: one row per zombie, with the remark the service holds and whether
+    // the friend deleted or blocked the user.
+    void expectOneZombieRowPerZombie() {
+        // The last notices come through the sync loop, which a sanitizer build may bring after the run's end.
+        ASSERT_TRUE(eventually([this] { return fixture_.service().pendingMessageCount() == 0; }));
+        ListTable& zombieRows = fixture_.state().zombieRows();
+        EXPECT_EQ(zombieRows.rowCount(), 5);
+        EXPECT_EQ(toUtf8(fixture_.view().caption(Caption::标签_僵尸粉数量)), "僵尸粉数量：5（删除3，拉黑2）");
+        std::map<std::string, int> rowOfNickName;
+        for (int row = 0; row < zombieRows.rowCount(); ++row) {
+            EXPECT_EQ(toUtf8(zombieRows.cell(row, 0)), std::to_string(row + 1));
+            rowOfNickName[toUtf8(zombieRows.cell(row, 1))] = row;
+        }
+        exportZombies(fixture_.state(), fixture_.view());
+        const std::string exported = toUtf8(readFileBytes(fixture_.login().runDir() / "僵尸列表.txt"));
+        EXPECT_EQ(std::ranges::count(exported, '\n'), 5) << exported;
+        for (const SimContact& contact : fixture_.service().scenario().contacts) {
+            if (contact.kind != SimContactKind::person || contact.friendship == SimFriendship::mutual) continue;
+            const auto found = rowOfNickName.find(toUtf8(fixture_.state().contacts().friendAt(
+                static_cast<std::size_t>(fixture_.rowOf(contact.userName)))->nickName));
+            ASSERT_NE(found, rowOfNickName.end()) << contact.userName;
+            EXPECT_EQ(toUtf8(zombieRows.cell(found->second, 2)), contact.remarkName) << contact.userName;
+            EXPECT_EQ(toUtf8(zombieRows.cell(found->second, 3)),
+                      contact.friendship == SimFriendship::deletedUser ? "删除" : "拉黑");
+            EXPECT_NE(exported.find("\t" + contact.remarkName), std::string::npos) << contact.remarkName;
+        }
+    }
     ScreeningContext guiContext() { return {fixture_.state(), fixture_.view(), {}}; }
 
     test::ScreeningFixture fixture_;
@@ -92,14 +127,19 @@ TEST_F(ScreeningRoad, FindsTheZombiesAndRemarksThemInListOrder) {
         }
     }
     EXPECT_EQ(zombieNumber, 5);
-    EXPECT_EQ(fixture_.state().zombieRows().rowCount(), notices);
-    EXPECT_EQ(toUtf8(fixture_.view().caption(Caption::标签_僵尸粉数量)), "僵尸粉数量：" + std::to_string(notices));
+    EXPECT_GT(notices, 5) << "no zombie got a text of two messages";
     EXPECT_EQ(toUtf8(fixture_.view().caption(Caption::按钮_开始群发)), "开始");
     EXPECT_EQ(status(), "备注僵尸进计:5/5");
+    expectOneZombieRowPerZombie();
 
     std::vector<std::pair<std::string, std::string>> sent;
     for (const SimSentText& text : fixture_.service().sentTexts()) sent.emplace_back(text.toUserName, text.content);
     EXPECT_EQ(sent, expectedTexts);
+
+    // A second run in the session finds the same friends again: nobody is listed twice.
+    fixture_.state().friendRows().setAllTicked(true);
+    ASSERT_TRUE(fixture_.runToTheEnd());
+    expectOneZombieRowPerZombie();
 }
 
 TEST_F(ScreeningRoad, StopEndsTheRunWhereverItIs) {
@@ -181,8 +221,56 @@ TEST_F(ScreeningRoad, AFailedSendIsSentAgainFromItsFirstPieceAfterTheCountdown) 
         // The last notices come through the sync loop, which a sanitizer build may bring after the run's end.
         EXPECT_TRUE(eventually([this] { return fixture_.state().friendRows().tickedCount() == 5; }))
             << fixture_.state().friendRows().tickedCount();
+        EXPECT_EQ(fixture_.state().zombieRows().rowCount(), 5) << "a resent text listed its zombie again";
         fixture_.login().answerWith(nullptr);
     }
+}
+
+TEST_F(ScreeningRoad, ARemarkTheServiceDidNotKeepIsShownAsItHoldsAndCountedAsFailed) {
+    fixture_.state().updateScreeningOptions([](ScreeningOptions& o) { o.remarkWhileSending = false; });
+    const SimScenario before = fixture_.service().scenario();
+    // The first end-of-run remark is answered Ret 0 and never takes.
+    fixture_.service().failNext(kRemarkPath, SimFailure::keptNothing());
+    ASSERT_TRUE(fixture_.runToTheEnd());
+
+    EXPECT_EQ(status(), "备注僵尸进计:4/5，1个备注未生效");
+    int notKept = 0;
+    ListTable& zombieRows = fixture_.state().zombieRows();
+    for (const auto& name : zombieNames()) {
+        const std::string held = *fixture_.service().remarkOf(name);
+        const int row = fixture_.rowOf(name);
+        EXPECT_EQ(toUtf8(fixture_.state().friendRows().cell(row, 3)), held) << name;
+        const Text nickName = fixture_.state().contacts().friendAt(static_cast<std::size_t>(row))->nickName;
+        for (int z = 0; z < zombieRows.rowCount(); ++z) {
+            if (zombieRows.cell(z, 1) == nickName) {
+                EXPECT_EQ(toUtf8(zombieRows.cell(z, 2)), held) << name;
+            }
+        }
+        if (!held.starts_with("A0000Tarsel")) {
+            ++notKept;
+            EXPECT_EQ(held, before.find(name)->remarkName) << "the service kept nothing";
+        }
+    }
+    EXPECT_EQ(notKept, 1);
+    const auto readBacks = fixture_.login().sent("/cgi-bin/mmwebwx-bin/webwxbatchgetcontact");
+    ASSERT_FALSE(readBacks.empty());
+    const auto body = JsonReader::fromUtf8(readBacks.back().body);
+    EXPECT_EQ(body["Count"].rawUtf8(), "5");
+    EXPECT_EQ(body["List"].size(), 5u);
+}
+
+TEST_F(ScreeningRoad, TheRemarksAreReadBackFiftyToARequest) {
+    // Sixty remarks the service never got: the read-back takes two requests.
+    std::vector<RemarkGiven> given;
+    for (int i = 0; i < 60; ++i) given.push_back({fixture_.userNameOf(i % 20), fromUtf8("老友") + std::to_string(i)});
+    const auto before = fixture_.login().sent("/cgi-bin/mmwebwx-bin/webwxbatchgetcontact").size();
+    const auto notHeld = readBackRemarks(guiContext(), given);
+    ASSERT_TRUE(notHeld.has_value());
+    EXPECT_EQ(*notHeld, 60);
+    const auto requests = fixture_.login().sent("/cgi-bin/mmwebwx-bin/webwxbatchgetcontact");
+    ASSERT_EQ(requests.size() - before, 2u);
+    EXPECT_EQ(JsonReader::fromUtf8(requests[before].body)["Count"].rawUtf8(), "50");
+    EXPECT_EQ(JsonReader::fromUtf8(requests[before + 1].body)["Count"].rawUtf8(), "10");
 }
 
 TEST_F(ScreeningRoad, AFailedImmediateRemarkCountsDownAndStillListsTheZombie) {
@@ -195,16 +283,125 @@ TEST_F(ScreeningRoad, AFailedImmediateRemarkCountsDownAndStillListsTheZombie) {
     }
 }
 
-TEST_F(ScreeningRoad, AFriendWhoseTextHasNoMessageIsSentNothingAndReadsFan) {
-    for (const char* file : {"", "||\r\n|"}) {
-        fixture_.writeMassMessages(file);
-        fixture_.setOptions("0", "3");
-        fixture_.state().friendRows().setAllTicked(true);
-        ASSERT_TRUE(fixture_.runToTheEnd());
-        EXPECT_TRUE(fixture_.sends().empty());
-        for (int row = 0; row < 20; ++row) EXPECT_EQ(toUtf8(fixture_.resultOf(row)), "粉丝") << row;
-        EXPECT_EQ(fixture_.state().friendRows().tickedCount(), 0);
+TEST_F(ScreeningRoad, ARunWithNothingToSendDoesNotStartAndSaysWhy) {
+    ListTable& rows = fixture_.state().friendRows();
+    rows.setCell(0, ProgramState::kResultColumn, fromUtf8("僵尸"));
+    rows.setTicked(1, false);
+    const auto ticks = rows.ticks();
+    const auto results = rows.column(ProgramState::kResultColumn);
+    struct Case {
+        const char* what;
+        std::optional<std::string> file;
+    };
+    for (const auto& c : {Case{"no file: the editor only shows 你好", std::nullopt}, Case{"an empty file", ""},
+                          Case{"only a bar", "|"}, Case{"bars on every line", "||\r\n|\r\n"}}) {
+        SCOPED_TRACE(c.what);
+        if (c.file) {
+            fixture_.writeMassMessages(*c.file);
+        } else {
+            std::filesystem::remove(fixture_.login().runDir() / "群发信息.txt");
+            loadMassMessages(fixture_.state());
+        }
+        fixture_.view().setStatusText(1, {});
+        fixture_.program().screening().toggleRun();
+        EXPECT_FALSE(fixture_.program().screening().running());
+        EXPECT_TRUE(status().starts_with("没有可发送的内容")) << status();
+        EXPECT_NE(toUtf8(fixture_.view().caption(Caption::按钮_开始群发)), "停止");
+        EXPECT_EQ(rows.ticks(), ticks);
+        EXPECT_EQ(rows.column(ProgramState::kResultColumn), results);
     }
+    EXPECT_TRUE(fixture_.sends().empty());
+    // A line with something to send is enough: the friends take the lines that have a message.
+    fixture_.writeMassMessages("|\r\n你好");
+    fixture_.setOptions("0", "3");
+    ASSERT_TRUE(fixture_.runToTheEnd());
+    for (const SimSentText& text : fixture_.service().sentTexts()) EXPECT_EQ(text.content, "你好");
+    EXPECT_EQ(fixture_.service().sentTexts().size(), 19u);
+}
+
+TEST_F(ScreeningRoad, TextsGoOutAsTypedWhateverTheFilesEncoding) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    const std::string typed = "東京|淺\\億衆乗";
+    for (const auto& c : {Case{"program's code page", fromUtf8(typed)}, Case{"UTF-8", typed},
+                          Case{"UTF-8 with a byte-order mark", "\xEF\xBB\xBF" + typed}}) {
+        SCOPED_TRACE(c.what);
+        writeTextFile(fixture_.login().runDir() / "群发信息.txt", c.bytes);
+        loadMassMessages(fixture_.state());
+        ListTable& rows = fixture_.state().friendRows();
+        rows.setAllTicked(false);
+        rows.setTicked(0, true);
+        const auto before = fixture_.service().sentTexts().size();
+        fixture_.setOptions("0", "3");
+        ASSERT_TRUE(fixture_.runToTheEnd());
+        const auto texts = fixture_.service().sentTexts();
+        std::vector<std::string> contents;
+        for (std::size_t i = before; i < texts.size(); ++i) contents.push_back(texts[i].content);
+        EXPECT_EQ(contents, (std::vector<std::string>{"東京", "淺\n億衆乗"}));
+    }
+}
+
+TEST_F(ScreeningRoad, TheListsCannotBeReplacedWhileARunWorksOnThem) {
+    const auto nameList = fixture_.login().runDir() / "名单.txt";
+    writeTextFile(nameList, fromUtf8("编号\t微信名称\t性别\t备注名称\r\n1\t小王\t男\t老王"));
+    struct Case {
+        const char* what;
+        bool remarkAll;
+    };
+    for (const auto& c : {Case{"screening run", false}, Case{"remark-all run", true}}) {
+        SCOPED_TRACE(c.what);
+        fixture_.setOptions("100000", "3");  // a second between friends
+        fixture_.state().updateScreeningOptions([&](ScreeningOptions& o) { o.remarkZombies = !c.remarkAll; });
+        ListTable& rows = fixture_.state().friendRows();
+        rows.setAllTicked(true);
+        const auto pagesBefore = fixture_.login().sent("/cgi-bin/mmwebwx-bin/webwxgetcontact").size();
+        const auto requestsBefore = fixture_.sends().size() + fixture_.remarks().size();
+        fixture_.program().screening().startRun();
+        ASSERT_TRUE(eventually([&] { return fixture_.sends().size() + fixture_.remarks().size() > requestsBefore; }));
+        rows.setTicked(5, false);  // the user unticks a friend the run has not reached
+        const int zombieRows = fixture_.state().zombieRows().rowCount();
+        bool asked = false;
+
+        fixture_.program().refreshContacts();
+        EXPECT_TRUE(status().starts_with("正在筛选、备注或导出")) << status();
+        fixture_.view().setStatusText(1, {});
+        fixture_.program().importNameList([&] {
+            asked = true;
+            return nameList.string();
+        });
+        EXPECT_TRUE(status().starts_with("正在筛选、备注或导出")) << status();
+
+        EXPECT_FALSE(asked);
+        EXPECT_EQ(fixture_.login().sent("/cgi-bin/mmwebwx-bin/webwxgetcontact").size(), pagesBefore);
+        EXPECT_EQ(rows.rowCount(), 20);
+        EXPECT_FALSE(rows.ticked(5));
+        EXPECT_EQ(fixture_.state().zombieRows().rowCount(), zombieRows);
+        fixture_.program().screening().stop();
+    }
+    // Once the run is over, both work again.
+    fixture_.program().importNameList([&] { return nameList.string(); });
+    EXPECT_EQ(fixture_.state().zombieRows().rowCount(), 1);
+}
+
+TEST_F(ScreeningRoad, APauseOutlastsAFailureCountdown) {
+    // The first zombie's immediate remark fails: its countdown, on the sync thread, holds the run for a second.
+    fixture_.service().failNext(kRemarkPath, SimFailure::errorRet(1));
+    fixture_.setOptions("20000", "100");
+    fixture_.program().screening().startRun();
+    ASSERT_TRUE(eventually([&] { return status().starts_with("正在等待重新开始,倒计时:"); }));
+    fixture_.program().screening().togglePause();
+    ASSERT_EQ(toUtf8(fixture_.view().caption(Caption::按钮_暂停群发)), "继续");
+    ASSERT_TRUE(eventually([&] { return status() == "正在等待重新开始,倒计时:0"; }));
+    const auto sentAtTheEnd = fixture_.sends().size();
+    std::this_thread::sleep_for(500ms);  // more than two intervals
+    EXPECT_EQ(fixture_.sends().size(), sentAtTheEnd) << "the countdown let a paused run go on";
+    EXPECT_TRUE(fixture_.state().screeningPaused());
+    EXPECT_TRUE(fixture_.program().screening().running());
+    fixture_.program().screening().togglePause();
+    ASSERT_TRUE(eventually([&] { return !fixture_.program().screening().running(); }));
+    EXPECT_EQ(fixture_.state().friendRows().countCells(ProgramState::kResultColumn, fromUtf8("僵尸")), 5);
 }
 
 TEST_F(ScreeningRoad, AChatMessageThatQuotesANoticeMarksNobody) {
@@ -282,6 +479,107 @@ TEST_F(ScreeningRoad, DeletingZombieRemarksRightAfterARunFindsThemAndCountsOnlyT
     EXPECT_EQ(stillRemarked, 1);
 }
 
+// A notice 4 s after its text (a hundredth here), with 1000 ms between friends:
+// it comes after the last friend's interval has ended.
+class LateNoticeRoad : public ScreeningRoad {
+protected:
+    LateNoticeRoad() : ScreeningRoad(lateOptions()) {}
+    static SimServiceOptions lateOptions() {
+        SimServiceOptions options = roadOptions();
+        options.noticeDelay = 40ms;
+        return options;
+    }
+};
+
+TEST_F(LateNoticeRoad, TheLastFriendsNoticesCountBeforeTheEndOfRunRemarks) {
+    const auto zombies = zombieNames();
+    int zombie = 19;
+    while (zombie >= 0 && !zombies.contains(fixture_.userNameOf(zombie))) --zombie;
+    int fan = 0;
+    while (fan < zombie && zombies.contains(fixture_.userNameOf(fan))) ++fan;
+    ASSERT_LT(fan, zombie) << "the last zombie must come after a fan";
+    ListTable& rows = fixture_.state().friendRows();
+    rows.setAllTicked(false);
+    rows.setTicked(fan, true);
+    rows.setTicked(zombie, true);  // the last friend of the run
+    fixture_.writeMassMessages("你好");
+    fixture_.setOptions("1000", "3");
+    ASSERT_TRUE(fixture_.runToTheEnd());
+
+    EXPECT_EQ(toUtf8(fixture_.resultOf(zombie)), "僵尸");
+    EXPECT_TRUE(rows.ticked(zombie));
+    EXPECT_FALSE(rows.ticked(fan));
+    EXPECT_EQ(status(), "备注僵尸进计:1/1");
+    EXPECT_EQ(fixture_.service().remarkOf(fixture_.userNameOf(zombie)), toUtf8(zombieRemarkName(0)));
+}
+
+// A contact list of several pages, which the service may give badly.
+class ContactsOfARun : public ::testing::Test {
+protected:
+    static constexpr const char* kContactPath = "/cgi-bin/mmwebwx-bin/webwxgetcontact";
+    static SimServiceOptions pagedOptions() {
+        SimServiceOptions options = roadOptions();
+        options.contactPageSize = 10;
+        return options;
+    }
+    std::vector<std::string> listedNames() {
+        std::vector<std::string> names;
+        for (const ContactRecord& record : fixture_.state().contacts().friends()) names.push_back(record.userName);
+        return names;
+    }
+
+    test::ScreeningFixture fixture_{test::screeningScenario(20, 3, 2), pagedOptions()};
+};
+
+TEST_F(ContactsOfARun, ARepeatedPageListsItsFriendsOnceAndEachGetsOneText) {
+    fixture_.service().failNext(kContactPath, SimFailure::delay(0ms));  // the first page as it is
+    fixture_.service().failNext(kContactPath, SimFailure::repeatedPage());
+    ASSERT_TRUE(fixture_.logIn());
+    EXPECT_EQ(fixture_.login().sent(kContactPath).size(), 2u) << "the repeat did not end the paging";
+
+    std::set<std::string> firstPage;
+    const auto contacts = fixture_.service().scenario().contacts;
+    for (std::size_t i = 0; i < 10; ++i) {
+        if (contacts[i].kind == SimContactKind::person) firstPage.insert(contacts[i].userName);
+    }
+    ASSERT_FALSE(firstPage.empty());
+    const auto names = listedNames();
+    EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), firstPage);
+    EXPECT_EQ(names.size(), firstPage.size()) << "a friend is listed twice";
+    EXPECT_EQ(fixture_.state().friendRows().rowCount(), static_cast<int>(firstPage.size()));
+
+    fixture_.writeMassMessages("你好");
+    fixture_.setOptions("0", "3");
+    ASSERT_TRUE(fixture_.runToTheEnd());
+    for (const auto& name : firstPage) EXPECT_EQ(fixture_.service().messagesReceivedBy(name), 1u) << name;
+}
+
+TEST_F(ContactsOfARun, AnErrorReplyToARefreshKeepsTheListsTicksAndMarks) {
+    ASSERT_TRUE(fixture_.logIn());
+    ListTable& rows = fixture_.state().friendRows();
+    ASSERT_EQ(rows.rowCount(), 20);
+    rows.setTicked(2, false);
+    rows.setCell(0, ProgramState::kResultColumn, fromUtf8("僵尸"));
+    const auto names = listedNames();
+    const auto ticks = rows.ticks();
+    const auto results = rows.column(ProgramState::kResultColumn);
+
+    // An error reply: an empty list, Seq 0 and more than 100 characters, which is no "not ready yet".
+    const auto pagesBefore = fixture_.login().sent(kContactPath).size();
+    fixture_.login().answerWith([](const SimRequest& r) -> std::optional<SimResponse> {
+        if (r.path != kContactPath) return std::nullopt;
+        return simTextResponse(200, "{\n\"BaseResponse\": {\n\"Ret\": 1,\n\"ErrMsg\": \"\"\n}\n,\n\"MemberCount\": 0,\n"
+                                    "\"MemberList\": [],\n\"Seq\": 0\n}\n" + std::string(60, ' '));
+    });
+    fixture_.program().refreshContacts();
+    EXPECT_EQ(fixture_.login().sent(kContactPath).size(), pagesBefore + 1);
+    EXPECT_EQ(listedNames(), names);
+    EXPECT_EQ(rows.ticks(), ticks);
+    EXPECT_EQ(rows.column(ProgramState::kResultColumn), results);
+    EXPECT_EQ(toUtf8(fixture_.view().status(1)), "读取联系人失败：服务回答 Ret 1，好友列表保持原样");
+    fixture_.login().answerWith(nullptr);
+}
+
 // The service lets 3 texts through in any 700 ms; the run sends faster than that.
 class RateLimitedRoad : public ScreeningRoad, public ::testing::WithParamInterface<SimSendLimit::Refusal> {
 protected:
@@ -298,6 +596,8 @@ TEST_P(RateLimitedRoad, EveryFriendGetsItsTextOnceAndEveryZombieIsFound) {
     fixture_.setOptions("15000", "3");
     ASSERT_TRUE(fixture_.runToTheEnd());
 
+    EXPECT_TRUE(eventually([this] { return fixture_.state().zombieRows().rowCount() == 5; }))
+        << "a text sent again after \"too often\" listed its zombie again: " << fixture_.state().zombieRows().rowCount();
     std::map<std::string, int> received;
     for (const SimSentText& text : fixture_.service().sentTexts()) ++received[text.toUserName];
     EXPECT_EQ(received.size(), 20u);

@@ -14,6 +14,8 @@
 #include "core/service_ret.h"
 #include "screening/text_sender.h"
 #include "screening/zombie_notices.h"
+#include "http/text_files.h"
+#include "support/temp_dir.h"
 
 namespace velmo {
 namespace {
@@ -52,8 +54,46 @@ TEST(MessagePieces, SplitsAtBarsTurnsBackslashesIntoLineBreaksAndDropsEmptyPiece
         std::vector<std::string> pieces;
     };
     for (const auto& c : {Case{"你好|在吗", {"你好", "在吗"}}, Case{"第一行\\第二行", {"第一行\n第二行"}},
-                          Case{"", {}}, Case{"||", {}}, Case{"|a||b|", {"a", "b"}}, Case{"\\", {"\n"}}}) {
+                          Case{"", {}}, Case{"||", {}}, Case{"|a||b|", {"a", "b"}}, Case{"\\", {"\n"}},
+                          // Characters whose second byte is 0x7C ("|") or 0x5C ("\\") in the program's code page.
+                          Case{"東京|淺草", {"東京", "淺草"}}, Case{"億衆乗", {"億衆乗"}}, Case{"淺\\東", {"淺\n東"}},
+                          Case{"表示|", {"表示"}}, Case{"😀|a", {"😀", "a"}}}) {
         EXPECT_EQ(utf8(messagePieces(fromUtf8(c.text))), c.pieces) << c.text;
+    }
+    // A byte that begins no character stands on its own, and so does the "|" after it.
+    EXPECT_EQ(messagePieces(std::string("a|\x96")), (std::vector<Text>{"a", "\x96"}));
+    EXPECT_EQ(messagePieces(std::string("\x96 |b")), (std::vector<Text>{"\x96 ", "b"}));
+    EXPECT_EQ(messagePieces(std::string("\x81\x30|b")), (std::vector<Text>{"\x81\x30", "b"}));
+}
+
+TEST(MessagePieces, TheCharactersOfTheTestsHaveTheMarksAsTheirSecondByte) {
+    for (const char* character : {"東", "億", "淺", "衆", "乗"}) {
+        const Text bytes = fromUtf8(character);
+        ASSERT_EQ(bytes.size(), 2u) << character;
+        EXPECT_TRUE(bytes[1] == '|' || bytes[1] == '\\') << character;
+    }
+}
+
+TEST(SendableLines, LeavesOutLinesWithNothingToSend) {
+    EXPECT_EQ(utf8(sendableLines({"|", "a", "||", " ", "b|"})), (std::vector<std::string>{"a", " ", "b|"}));
+    EXPECT_TRUE(sendableLines({"|", "||"}).empty());
+}
+
+TEST(MassMessages, AFileInUtf8IsReadAsUtf8ByTheRunAndTheEditor) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    const std::string typed = "東京|淺\r\n你好";
+    for (const auto& c : {Case{"program's code page", fromUtf8(typed)}, Case{"UTF-8", typed},
+                          Case{"UTF-8 with a byte-order mark", "\xEF\xBB\xBF" + typed}}) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        ProgramState state(RunSettings{.runDir = dir.path()});
+        writeTextFile(massMessageFile(dir.path()), c.bytes);
+        loadMassMessages(state);
+        EXPECT_EQ(utf8(state.massMessageLines()), (std::vector<std::string>{"東京|淺", "你好"}));
+        EXPECT_EQ(toUtf8(massEditorText(state)), typed);
     }
 }
 
@@ -133,8 +173,9 @@ TEST(NoticeKind, OnlySystemNoticesCount) {
         NoticeKind kind;
     };
     for (const auto& c : {Case{"10000", "小王开启了朋友验证，你还不是他（她）朋友。请先发送朋友验证请求，对方验证通过后，才能聊天。",
-                               NoticeKind::zombie},
-                          Case{"10000", "消息已发出，但被对方拒收了。", NoticeKind::zombie},
+                               NoticeKind::deleted},
+                          Case{"10000", "消息已发出，但被对方拒收了。", NoticeKind::blocked},
+                          Case{"10000", "被对方拒收。请先发送朋友验证请求", NoticeKind::blocked},
                           Case{"10000", "发送消息过于频繁，请稍后再试。", NoticeKind::rateLimited},
                           Case{"10000", "你已添加了小王，现在可以开始聊天了。", NoticeKind::none},
                           Case{"1", "消息已发出，但被对方拒收了。", NoticeKind::none},

@@ -932,6 +932,9 @@ TEST(SimFailures, AFailureThatStandsInForASendOrARemarkChangesNothing) {
         {"remark: error Ret", remark, SimFailure::errorRet(1205),
          "{\n\"BaseResponse\": {\n\"Ret\": 1205,\n\"ErrMsg\": \"\"\n}\n}\n"},
         {"remark: connection closed", remark, SimFailure::closeConnection(), ""},
+        // Users report remarks answered Ret 0 that never take effect.
+        {"remark: Ret 0, kept nothing", remark, SimFailure::keptNothing(),
+         "{\n\"BaseResponse\": {\n\"Ret\": 0,\n\"ErrMsg\": \"\"\n}\n}\n"},
     };
     ServiceUnderTest sim;
     const LoggedIn session = sim.logIn();
@@ -1030,6 +1033,21 @@ TEST(SimFailures, ARepeatedSeqNamesThePageAskedForAgainAndAgain) {
         EXPECT_EQ(page["Seq"].rawUtf8(), first);
         EXPECT_GT(page["MemberList"].size(), 0u);
     }
+}
+
+TEST(SimFailures, ARepeatedPageGivesTheFirstPageAgainWhoseSeqNamesThePageAskedFor) {
+    SimServiceOptions options = simtest::quickOptions();
+    options.contactPageSize = 10;
+    ServiceUnderTest sim(options);
+    const LoggedIn session = sim.logIn();
+    const std::string contacts = cgi + "webwxgetcontact";
+    const std::string firstBody = contactPage(sim, session, "0").body;
+    const std::string second(JsonReader::fromUtf8(firstBody)["Seq"].rawUtf8());
+    ASSERT_NE(second, "0");
+    sim.service().failNext(contacts, SimFailure::repeatedPage());
+    EXPECT_EQ(contactPage(sim, session, second).body, firstBody);
+    // Once: the next ask gets the page asked for.
+    EXPECT_NE(contactPage(sim, session, second).body, firstBody);
 }
 
 TEST(SimFailures, ATrickleDeliversTheWholeReplyLate) {

@@ -20,7 +20,6 @@
 #include "app/ui/qt_text.h"
 #include "contacts/exports.h"
 #include "contacts/friend_list_view.h"
-#include "contacts/name_list_import.h"
 
 namespace velmo {
 namespace {
@@ -71,7 +70,7 @@ void wireCommands(MainWindow& window, Program& program, Dialogs& dialogs) {
     const auto& c = window.controls();
     ProgramState& state = program.state();
     showTable(c.超级列表框_好友, state.friendRows(), MainWindow::friendColumns(), {50, 130, 40, 130, 50});
-    showTable(c.超级列表框_不是好友, state.zombieRows(), MainWindow::zombieColumns(), {50, 130, 130});
+    showTable(c.超级列表框_不是好友, state.zombieRows(), MainWindow::zombieColumns(), {40, 100, 130, 40});
 
     QObject::connect(c.按钮_登录, &QPushButton::clicked, &window, [&program] { program.loginButtonClicked(); });
     QObject::connect(c.菜单_扫码登录, &QAction::triggered, &window, [&program] { program.runLoginSequence(); });
@@ -95,8 +94,7 @@ void wireCommands(MainWindow& window, Program& program, Dialogs& dialogs) {
     QObject::connect(c.标签_导入名单, &ClickableLabel::clicked, &window, [&program, &dialogs, &window] {
         // The run directory holds the lists Velmo exported, so the dialog starts there.
         const QString runDir = QString::fromStdString(program.state().settings().runDir.string());
-        importNameList(program.state(), program.view(),
-                       [&] { return dialogs.openFileName(&window, QString(), runDir).toStdString(); });
+        program.importNameList([&] { return dialogs.openFileName(&window, QString(), runDir).toStdString(); });
     });
 
     wireScreeningOptions(c, state);

@@ -419,7 +419,7 @@ void MainWindow::setProgress(int done, int total, std::optional<int> secondsLeft
 
 QStringList MainWindow::friendColumns() { return {u"编号"_s, u"微信名称"_s, u"性别"_s, u"备注名称"_s, u"结果"_s}; }
 
-QStringList MainWindow::zombieColumns() { return {u"编号"_s, u"微信名"_s, u"备注名"_s}; }
+QStringList MainWindow::zombieColumns() { return {u"编号"_s, u"微信名"_s, u"备注名"_s, u"类型"_s}; }
 
 HelpWindow* MainWindow::showHelp(HelpPage page) {
     QPointer<HelpWindow>& slot = m_helpWindows[static_cast<std::size_t>(page)];

@@ -98,12 +98,21 @@ private Q_SLOTS:
             }
         }
         QCOMPARE(zombieNumber, 5);
+        // One row per zombie though a text of two messages brings two notices, with the
+        // remark the service holds and whether the friend deleted or blocked the user.
         QTreeView* zombieList = controls().超级列表框_不是好友;
-        const int listed = zombieList->model()->rowCount();
-        QVERIFY(listed >= 5);  // a text of two messages brings two notices
-        QCOMPARE(controls().标签_僵尸粉数量->text(), u"僵尸粉数量："_s + QString::number(listed));
+        QTRY_COMPARE(zombieList->model()->rowCount(), 5);
+        QCOMPARE(controls().标签_僵尸粉数量->text(), u"僵尸粉数量：5（删除3，拉黑2）"_s);
+        QCOMPARE(zombieList->model()->headerData(3, Qt::Horizontal).toString(), u"类型"_s);
         QCOMPARE(shown(zombieList, 0, 0), u"1"_s);
-        QVERIFY(shown(zombieList, 0, 2).startsWith(u"A0000Tarsel检测僵尸"_s));
+        int blocked = 0;
+        for (int row = 0; row < 5; ++row) {
+            QVERIFY(shown(zombieList, row, 2).startsWith(u"A0000Tarsel检测僵尸000"_s));
+            const QString kind = shown(zombieList, row, 3);
+            QVERIFY(kind == u"删除"_s || kind == u"拉黑"_s);
+            blocked += kind == u"拉黑"_s ? 1 : 0;
+        }
+        QCOMPARE(blocked, 2);
         QCOMPARE(velmo_->window().statusPart(1), u"备注僵尸进计:5/5"_s);
         QVERIFY(!velmo_->window().progressBar()->isVisible());
 
@@ -135,6 +144,27 @@ private Q_SLOTS:
         QCOMPARE(shown(controls().超级列表框_好友, 0, 4), cell);
         QVERIFY(tickShown(0));
         QCOMPARE(controls().按钮_开始群发->text(), u"开始"_s);
+    }
+
+    void refreshListDuringARunIsRefused() {
+        logIn();
+        controls().编辑框_发送间隔->setText(u"100000"_s);  // a second between friends
+        QTest::mouseClick(controls().按钮_开始群发, Qt::LeftButton);
+        QTRY_COMPARE(fixture_->sent("/cgi-bin/mmwebwx-bin/webwxsendmsg").size(), std::size_t(1));
+        state().friendRows().setTicked(6, false);  // the user unticks a friend the run has not reached
+        const auto pages = fixture_->sent("/cgi-bin/mmwebwx-bin/webwxgetcontact").size();
+
+        controls().菜单_刷新列表->trigger();
+        QVERIFY(velmo_->window().statusPart(1).startsWith(u"正在筛选、备注或导出"_s));
+        dialogs_->fileToOpen = QString::fromStdString((fixture_->runDir() / "群发信息.txt").string());
+        QTest::mouseClick(controls().标签_导入名单, Qt::LeftButton);
+        QVERIFY(dialogs_->openedIn.isEmpty());  // no file dialog: the import is refused as well
+
+        QCOMPARE(fixture_->sent("/cgi-bin/mmwebwx-bin/webwxgetcontact").size(), pages);
+        QVERIFY(!tickShown(6));
+        QCOMPARE(controls().超级列表框_好友->model()->rowCount(), 20);
+        QTest::mouseClick(controls().按钮_开始群发, Qt::LeftButton);
+        QVERIFY(!tickShown(6));
     }
 
     void remarkOptionsExcludeEachOther() {

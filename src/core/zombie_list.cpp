@@ -1,0 +1,64 @@
+#include "core/zombie_list.h"
+
+#include "core/zombie_count.h"
+#include "http/code_pages.h"
+
+namespace velmo {
+
+Text zombieKindText(ZombieKind kind) {
+    static const Text deleted = fromUtf8("删除");
+    static const Text blocked = fromUtf8("拉黑");
+    return kind == ZombieKind::blocked ? blocked : deleted;
+}
+
+bool ZombieList::contains(const Text& userName) const {
+    std::lock_guard lock(mutex_);
+    return listed_.contains(userName);
+}
+
+void ZombieList::add(const Text& userName, const Text& nickName, const Text& remark, ZombieKind kind) {
+    std::lock_guard lock(mutex_);
+    const auto [entry, added] = listed_.try_emplace(userName);
+    Listed& listed = entry->second;
+    if (added) {
+        listed.row = rows_.appendNumberedRow({nickName, remark, zombieKindText(kind)}, false) - 1;
+    } else if (listed.kind == ZombieKind::deleted && kind == ZombieKind::blocked) {
+        --deleted_;
+        rows_.setCell(listed.row, kKindColumn, zombieKindText(kind));
+    } else {
+        return;
+    }
+    listed.kind = kind;
+    ++(kind == ZombieKind::blocked ? blocked_ : deleted_);
+}
+
+void ZombieList::followRemark(const Text& userName, const Text& remark) {
+    std::lock_guard lock(mutex_);
+    const auto found = listed_.find(userName);
+    if (found != listed_.end()) rows_.setCell(found->second.row, kRemarkColumn, remark);
+}
+
+void ZombieList::rename(const Text& oldUserName, const Text& newUserName) {
+    std::lock_guard lock(mutex_);
+    auto entry = listed_.extract(oldUserName);
+    if (entry.empty() || listed_.contains(newUserName)) return;
+    entry.key() = newUserName;
+    listed_.insert(std::move(entry));
+}
+
+void ZombieList::replaceWithImported(std::vector<std::vector<Text>> rows) {
+    std::lock_guard lock(mutex_);
+    listed_.clear();
+    deleted_ = blocked_ = 0;
+    rows_.resetRows(std::move(rows), false);
+}
+
+void ZombieList::clear() { replaceWithImported({}); }
+
+Text ZombieList::countCaption() const {
+    std::lock_guard lock(mutex_);
+    const int count = rows_.rowCount();
+    return deleted_ + blocked_ > 0 ? zombieCountCaption(count, deleted_, blocked_) : zombieCountCaption(count);
+}
+
+}  // namespace velmo

@@ -1,0 +1,75 @@
+// The zombie list: one row per friend whatever the notices repeat, the kind of
+// each, the count with its split, and remarks that follow the service's.
+
+#include "core/zombie_list.h"
+
+#include <gtest/gtest.h>
+
+#include "http/code_pages.h"
+
+namespace velmo {
+namespace {
+
+std::vector<std::string> row(ZombieList& list, int r) {
+    std::vector<std::string> cells;
+    for (int column = 0; column < list.rows().columnCount(); ++column) cells.push_back(toUtf8(list.rows().cell(r, column)));
+    return cells;
+}
+
+TEST(ZombieList, ListsAFriendOnceWhateverTheNoticesRepeat) {
+    struct Notice {
+        const char* userName;
+        ZombieKind kind;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Notice> notices;
+        std::vector<std::vector<std::string>> rows;
+        std::string caption;
+    };
+    const std::vector<Case> cases{
+        {"one notice each", {{"@a", ZombieKind::deleted}, {"@b", ZombieKind::blocked}},
+         {{"1", "@a", "r@a", "删除"}, {"2", "@b", "r@b", "拉黑"}}, "僵尸粉数量：2（删除1，拉黑1）"},
+        {"a notice per piece, resend and run", {{"@a", ZombieKind::deleted}, {"@a", ZombieKind::deleted}, {"@a", ZombieKind::deleted}},
+         {{"1", "@a", "r@a", "删除"}}, "僵尸粉数量：1（删除1，拉黑0）"},
+        {"blocked outweighs deleted", {{"@a", ZombieKind::deleted}, {"@a", ZombieKind::blocked}, {"@a", ZombieKind::deleted}},
+         {{"1", "@a", "r@a", "拉黑"}}, "僵尸粉数量：1（删除0，拉黑1）"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ZombieList list;
+        for (const Notice& notice : c.notices) {
+            // Later notices bring no remark of their own: the first one's stays.
+            const Text remark = list.contains(notice.userName) ? Text("later") : "r" + std::string(notice.userName);
+            list.add(notice.userName, notice.userName, remark, notice.kind);
+        }
+        ASSERT_EQ(list.rows().rowCount(), static_cast<int>(c.rows.size()));
+        for (int r = 0; r < list.rows().rowCount(); ++r) EXPECT_EQ(row(list, r), c.rows[static_cast<std::size_t>(r)]);
+        EXPECT_EQ(toUtf8(list.countCaption()), c.caption);
+    }
+}
+
+TEST(ZombieList, ARowFollowsTheRemarksTheServiceAccepted) {
+    ZombieList list;
+    list.add("@a", "a", fromUtf8("A0000Tarsel检测僵尸0001"), ZombieKind::deleted);
+    list.add("@b", "b", fromUtf8("A0000Tarsel检测僵尸0002"), ZombieKind::blocked);
+    list.followRemark("@b", fromUtf8("A0000Tarsel检测僵尸0000"));
+    list.followRemark("@nobody", "x");
+    EXPECT_EQ(toUtf8(list.rows().cell(0, ZombieList::kRemarkColumn)), "A0000Tarsel检测僵尸0001");
+    EXPECT_EQ(toUtf8(list.rows().cell(1, ZombieList::kRemarkColumn)), "A0000Tarsel检测僵尸0000");
+}
+
+TEST(ZombieList, ImportedRowsNameNoFriendAndHaveNoKind) {
+    ZombieList list;
+    list.add("@a", "a", "r", ZombieKind::deleted);
+    list.replaceWithImported({{"1", "x", "rx"}, {"2", "y", "ry"}});
+    EXPECT_FALSE(list.contains("@a"));
+    EXPECT_EQ(toUtf8(list.countCaption()), "僵尸粉数量：2");
+    list.add("@a", "a", "r", ZombieKind::deleted);
+    EXPECT_EQ(row(list, 2), (std::vector<std::string>{"3", "a", "r", "删除"}));
+    list.clear();
+    EXPECT_EQ(toUtf8(list.countCaption()), "僵尸粉数量：0");
+}
+
+}  // namespace
+}  // namespace velmo
