@@ -260,9 +260,9 @@ private:
 
 thread_local ThreadConnections threadConnections;
 
-// Runs the transfer on a multi handle of its own so that a stop can wake the
-// wait at once, and so that the limits can be kept to the millisecond. A
-// stopped transfer counts as no failure: nothing went wrong with the host.
+// Runs the transfer alone on `multi`, the thread's cache, so that a stop can
+// wake the wait at once, and so that the limits can be kept to the millisecond.
+// A stopped transfer counts as no failure: nothing went wrong with the host.
 RequestFailureKind perform(Transfer& transfer, CURLM* multi, const std::stop_token& stop,
                            Clock::time_point deadline, Clock::duration silence) {
     curl_multi_add_handle(multi, transfer.easy);
