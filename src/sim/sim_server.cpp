@@ -132,8 +132,9 @@ void awaitHangUp(SimConnection& connection) {
 bool reply(SimConnection& connection, const SimResponse& response, bool headOnly, const SimControl& control,
            bool keepAlive = false) {
     const std::string_view half = std::string_view(response.body).substr(0, response.body.size() / 2);
-    // Only a whole reply leaves the connection fit for another request.
-    keepAlive = keepAlive && response.fault == Fault::none;
+    // Only a whole reply leaves the connection fit for another request, and
+    // without a Content-Length only the end of the stream tells where it ends.
+    keepAlive = keepAlive && response.fault == Fault::none && response.addContentLength;
     const std::string head = responseHead(response, keepAlive);
     bool whole = false;
     switch (response.fault) {
