@@ -402,14 +402,12 @@ TEST_F(RequestEngine, NoConnectionIsKeptAfterAFailedCutShortOrStoppedReply) {
         RequestFailureKind failure;
     };
     using enum RequestFailureKind;
-    const ShortRequestLimits limits(
-        {.total = 5000ms, .silence = 300ms, .longPollSilence = 300ms, .maxReplyBytes = std::size_t{2} << 20});
     for (const auto& c : {
              Case{"a reply that stalls halfway", "/stall-mid-body", false, timedOut},
-             Case{"a reply that comes too late", "/slow?ms=1000", false, timedOut},
+             Case{"a reply that comes too late", "/slow?ms=5000", false, timedOut},
              Case{"a reply over the size cap", "/big-body?mb=3", false, other},
              Case{"a reply dropped halfway", "/drop-mid-body", false, connectionLost},
-             Case{"a stopped request", "/slow?ms=1000", true, none},
+             Case{"a stopped request", "/slow?ms=5000", true, none},
          }) {
         ASSERT_EQ(HttpRequestEngine({.url = kBase + "/echo"}).body, "GET\n") << c.what;
         const std::size_t before = sim_.server().requests().size();
@@ -417,7 +415,14 @@ TEST_F(RequestEngine, NoConnectionIsKeptAfterAFailedCutShortOrStoppedReply) {
         std::jthread stopper([&] {
             if (c.stop && sim_.server().waitForRequests(before + 1, 10s)) stop.request_stop();
         });
-        EXPECT_EQ(HttpRequestEngine({.url = kBase + c.path}, stop.get_token()).failure.kind, c.failure) << c.what;
+        {
+            // Short limits for the failing request alone: the others may take their time on a busy machine.
+            const ShortRequestLimits limits({.total = 20000ms,
+                                             .silence = 1000ms,
+                                             .longPollSilence = 1000ms,
+                                             .maxReplyBytes = std::size_t{2} << 20});
+            EXPECT_EQ(HttpRequestEngine({.url = kBase + c.path}, stop.get_token()).failure.kind, c.failure) << c.what;
+        }
         const SimRequest failed = lastRequest();
         // Whatever the host still sends for the failed request must not be read as this one's reply.
         EXPECT_EQ(HttpRequestEngine({.url = kBase + "/echo"}).body, "GET\n") << c.what;
