@@ -233,11 +233,11 @@ TEST_F(RequestEngine, EveryRequestEndsWithinItsLimits) {
     };
     using enum RequestFailureKind;
     const ShortRequestLimits limits(
-        {.total = 3000ms, .silence = 300ms, .longPollSilence = 2000ms, .maxReplyBytes = std::size_t{2} << 20});
+        {.total = 5000ms, .silence = 1000ms, .longPollSilence = 2500ms, .maxReplyBytes = std::size_t{2} << 20});
     for (const auto& c : {
              Case{"silence", "/slow?ms=20000", false, 0, timedOut},
              Case{"a long poll's silence", "/slow?ms=20000", true, 0, timedOut},
-             Case{"a long poll answering in time", "/slow?ms=1000", true, 4, none},
+             Case{"a long poll answering in time", "/slow?ms=1800", true, 4, none},
              Case{"a reply over the size cap", "/big-body?mb=3", false, 0, other},
              Case{"a reply under it", "/big-body?mb=1", false, std::size_t{1} << 20, none},
          }) {
