@@ -192,10 +192,13 @@ int main(int argc, char** argv) {
     const double megabytes = static_cast<double>(heapInUse() - before) / (1024.0 * 1024.0);
 
     std::printf("reply: %zu bytes, %zu friends\n", utf8.size(), friendsLoaded);
+    // The on-demand walk runs the kernel the headers were compiled for; the DOM parse picks one at run time.
+    std::printf("simdjson kernels: on-demand %s, DOM %s\n", simdjson::builtin_implementation()->name().c_str(),
+                simdjson::get_active_implementation()->name().c_str());
     std::printf("warm heap, best of %d loads (Velmo's parsers kept, as for the pages of one load):\n", kRounds);
     std::printf("  velmo (parse, clean, sort, fill): %6.2f ms\n", velmo);
     std::printf("  simdjson DOM parse, same bytes:   %6.2f ms\n", dom);
-    std::printf("  ratio %.2f (goal <= 3)\n", velmo / dom);
+    std::printf("  ratio %.2f (goal <= 2)\n", velmo / dom);
     std::printf("first load of a fresh process, median of %d:\n", kFreshProcesses);
     std::printf("  velmo:              %6.2f ms\n", velmoFirst);
     std::printf("  simdjson DOM parse: %6.2f ms\n", domFirst);

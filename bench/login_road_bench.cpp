@@ -2,11 +2,12 @@
 // (offscreen), against the simulated service running in a process of its own:
 // - the CPU seconds from the QR confirmation to the friend list shown, and the
 //   memory an empty window takes and what the friends add;
-// - the request engine beside plain libcurl making the same request over the
-//   same TLS with one parsed trust store: requests per second and CPU each;
+// - the request engine on its kept connection beside plain libcurl making the
+//   same request over a fresh TLS connection with one parsed trust store:
+//   requests per second and CPU each;
 // - the CPU the idle program takes with the sync loop running (60 s unless the
 //   first argument says otherwise), beside what plain libcurl would spend on
-//   the same synccheck requests.
+//   the same synccheck requests, and the connections it opens meanwhile.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -147,10 +148,12 @@ int main(int argc, char** argv) {
 
     // 3. Idle: the window shown, the clock ticking, the sync loop waiting in synccheck.
     const std::int64_t checksBefore = state.session().syncCounter;
+    const std::uint64_t connectionsBefore = connectionsOpened();
     const double idleCpuStart = bench::processCpuSeconds();
     runEventsFor(std::chrono::seconds(idleSeconds));
     const double idleCpu = bench::processCpuSeconds() - idleCpuStart;
     const std::int64_t checks = state.session().syncCounter - checksBefore;
+    const std::uint64_t idleConnections = connectionsOpened() - connectionsBefore;
     program.shutdown();
     std::filesystem::remove_all(runDir);
 
@@ -160,7 +163,8 @@ int main(int argc, char** argv) {
                 emptyWindowResident, emptyWindowPeak, loggedInResident, loggedInPeak);
     std::printf("  the friends add %.1f MB resident, %.1f MB to the peak\n", loggedInResident - emptyWindowResident,
                 loggedInPeak - emptyWindowPeak);
-    std::printf("one webwxsendmsg over a fresh TLS connection, best of %d rounds of %d:\n", kRounds, kRequests);
+    std::printf("one webwxsendmsg, best of %d rounds of %d (engine on its kept connection, plain libcurl fresh):\n",
+                kRounds, kRequests);
     std::printf("  engine        %.0f requests/s, %.2f ms each, CPU %.2f ms\n", 1 / engine.wallSeconds,
                 engine.wallSeconds * 1000, engine.cpuSeconds * 1000);
     std::printf("  plain libcurl %.0f requests/s, %.2f ms each, CPU %.2f ms\n", 1 / plain.wallSeconds,
@@ -169,6 +173,8 @@ int main(int argc, char** argv) {
                 engine.wallSeconds / plain.wallSeconds, engine.cpuSeconds / plain.cpuSeconds);
     std::printf("idle over %d s with the sync loop running: CPU %.3f s = %.3f %%\n", idleSeconds, idleCpu,
                 100 * idleCpu / idleSeconds);
+    std::printf("  %llu connections opened = %.2f per minute (goal <= 0.2)\n",
+                static_cast<unsigned long long>(idleConnections), idleConnections * 60.0 / idleSeconds);
     std::printf("  %lld synccheck requests; plain libcurl would spend %.3f s = %.3f %% on them\n",
                 static_cast<long long>(checks), checks * plain.cpuSeconds, 100 * checks * plain.cpuSeconds / idleSeconds);
     return 0;

@@ -1,6 +1,7 @@
-// The physical limit of a request: the same request made with plain libcurl
-// over a fresh TLS connection each time, with one parsed trust store shared by
-// all of them, as VELMO_CONNECT_TO and VELMO_CA_FILE direct.
+// The physical limit of a request: the same request made with plain libcurl,
+// over a fresh TLS connection each time or over one connection kept open, with
+// one parsed trust store shared by all of them, as VELMO_CONNECT_TO and
+// VELMO_CA_FILE direct.
 #pragma once
 
 #include <string>
@@ -19,6 +20,8 @@ struct RequestCost {
     double cpuSeconds = 0;
 };
 
-RequestCost plainRequests(const PlainRequest& request, int count);
+enum class PlainConnection { fresh, kept };
+
+RequestCost plainRequests(const PlainRequest& request, int count, PlainConnection connection = PlainConnection::fresh);
 
 }  // namespace velmo::bench

@@ -50,6 +50,7 @@ class LoopbackService {
 public:
     LoopbackService() : service_(SimScenario::demo(kFriends), options()), caFile_(std::filesystem::temp_directory_path() / "velmo-bench-ca.pem") {
         server_.setHandler(service_.handler());
+        server_.setKeepAlive(true);
         server_.certificates().writeCaFile(caFile_);
         ::setenv("VELMO_CA_FILE", caFile_.c_str(), 1);
         ::setenv("VELMO_CONNECT_TO", server_.connectToSetting(service_.hostNames()).c_str(), 1);
@@ -118,8 +119,10 @@ int main(int argc, char** argv) {
     const std::string url = session.baseUrl + "/cgi-bin/mmwebwx-bin/webwxsendmsg?pass_ticket=" + session.passTicket;
     const SimScenario scenario = loopback.service().scenario();
     const Text mutualFriend = scenario.friendsWith(SimFriendship::mutual).front()->userName;
-    const bench::RequestCost plain = bench::plainRequests(
-        {url, sendMessageBody(session, fromUtf8("你好"), mutualFriend), state.cookieJar().text()}, kPlainRequests);
+    const bench::PlainRequest plainRequest{url, sendMessageBody(session, fromUtf8("你好"), mutualFriend),
+                                           state.cookieJar().text()};
+    const bench::RequestCost plainFresh = bench::plainRequests(plainRequest, kPlainRequests);
+    const bench::RequestCost plain = bench::plainRequests(plainRequest, kPlainRequests, bench::PlainConnection::kept);
 
     // 3. Detection: a text to a friend who deleted the user while the sync loop waits in synccheck.
     const Text zombieName = scenario.friendsWith(SimFriendship::deletedUser).front()->userName;
@@ -157,10 +160,18 @@ int main(int argc, char** argv) {
     std::printf("friends screened: %d (zombies marked: %d), interval 0\n", friends, zombies);
     std::printf("  %.0f friends/s; %.2f ms per friend, end-of-run remarks included\n", friends / runSeconds,
                 runSeconds * 1000 / friends);
-    std::printf("one send request, plain libcurl (fresh TLS connection, one parsed store):\n");
-    std::printf("  round trip %.2f ms, CPU %.2f ms\n", plain.wallSeconds * 1000, plain.cpuSeconds * 1000);
-    std::printf("screening thread: %.2f ms CPU per friend for %d requests in all\n", runCpu * 1000 / friends, requests);
-    std::printf("  beyond its requests: %.3f ms per friend = %.1f %% of one send's round trip (goal <= 10 %%)\n",
+    std::printf("one send request, plain libcurl (one parsed store):\n");
+    std::printf("  fresh TLS connection each: round trip %.2f ms, CPU %.2f ms\n", plainFresh.wallSeconds * 1000,
+                plainFresh.cpuSeconds * 1000);
+    std::printf("  one connection kept:       round trip %.2f ms, CPU %.2f ms\n", plain.wallSeconds * 1000,
+                plain.cpuSeconds * 1000);
+    const double cpuPerFriend = runCpu / friends;
+    std::printf("screening thread: %.2f ms CPU per friend for %d requests in all\n", cpuPerFriend * 1000, requests);
+    std::printf("  beside one request of plain libcurl on a fresh connection: %.2fx (goal <= 0.5x)\n",
+                cpuPerFriend / plainFresh.cpuSeconds);
+    std::printf("  beside one request of plain libcurl on a kept connection:  %.2fx\n", cpuPerFriend / plain.cpuSeconds);
+    std::printf("  beyond its requests on a kept connection: %.3f ms per friend = %.1f %% of one send's round trip"
+                " (goal <= 10 %%)\n",
                 ownCpuPerFriend * 1000, 100 * ownCpuPerFriend / plain.wallSeconds);
     std::printf("notice available -> '僵尸' mark, sync loop parked in synccheck (pacing %.0f ms not counted):\n",
                 3000 * kTimeScale);

@@ -36,6 +36,7 @@ SimServiceOptions serviceOptions() {
     SimWebService service(SimScenario::demo(friendCount), serviceOptions());
     SimServer server;
     server.setHandler(service.handler());
+    server.setKeepAlive(true);
     server.certificates().writeCaFile(caFile);
     const std::string connectTo = server.connectToSetting(service.hostNames()) + "\n";
     if (write(ready, connectTo.data(), connectTo.size()) != static_cast<ssize_t>(connectTo.size())) std::_Exit(1);

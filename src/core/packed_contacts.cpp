@@ -1,5 +1,6 @@
 #include "core/packed_contacts.h"
 
+#include <algorithm>
 #include <limits>
 #include <stdexcept>
 
@@ -7,6 +8,16 @@ namespace velmo {
 namespace {
 
 constexpr std::uint16_t bitOf(ContactField field) { return static_cast<std::uint16_t>(1u << static_cast<unsigned>(field)); }
+
+// Room for `more` elements, growing at least by half: a list read page by page
+// would otherwise be moved whole at every page, quadratic in the pages.
+template <class Container>
+void growFor(Container& container, std::size_t more) {
+    const std::size_t needed = container.size() + more;
+    if (needed > container.capacity()) {
+        container.reserve(std::max(needed, container.capacity() + container.capacity() / 2));
+    }
+}
 
 }  // namespace
 
@@ -84,8 +95,8 @@ void PackedContacts::reorder(const std::vector<std::uint32_t>& order) {
 }
 
 void PackedContacts::reserveMore(std::size_t records, std::size_t textBytes) {
-    records_.reserve(records_.size() + records);
-    arena_.reserve(arena_.size() + textBytes);
+    growFor(records_, records);
+    growFor(arena_, textBytes);
 }
 
 void PackedContacts::shrinkToFit() {

@@ -26,6 +26,8 @@ public:
 
     std::size_t size() const { return records_.size(); }
     bool empty() const { return records_.empty(); }
+    // Records it holds room for: adding up to that many moves nothing.
+    std::size_t capacity() const { return records_.capacity(); }
 
     // A contact read from a reply: the value sent for each field ("" for a missing one).
     void add(const ContactValues& sent);
@@ -45,7 +47,8 @@ public:
     // Puts the record at `order[i]` at position i; `order` is a permutation of the
     // positions, or a selection of them, which drops the others.
     void reorder(const std::vector<std::uint32_t>& order);
-    // Room for that many more records and bytes of text, so that adding them moves nothing.
+    // Room for that many more records and bytes of text, so that adding them moves nothing;
+    // the room grows by half at least, so a list read page by page is moved only a few times.
     void reserveMore(std::size_t records, std::size_t textBytes);
     // Gives back the room left over, when it is worth a copy of the list.
     void shrinkToFit();

@@ -23,7 +23,12 @@ std::string CookieJar::merge(std::string received) {
 
 void CookieJar::saveMaskedCopy(const std::filesystem::path& path) const {
     std::lock_guard lock(mutex_);
-    writeTextFile(path, maskCookieValues(text_), FileAccess::ownerOnly);
+    std::string masked = maskCookieValues(text_);
+    // The log folder is emptied at login and log-out, so a file saved before may be gone.
+    if (path == savedPath_ && masked == savedText_ && std::filesystem::exists(path)) return;
+    if (!writeTextFile(path, masked, FileAccess::ownerOnly)) return;
+    savedPath_ = path;
+    savedText_ = std::move(masked);
 }
 
 std::string maskCookieValues(std::string_view cookieText) {

@@ -21,6 +21,11 @@
 namespace velmo {
 namespace {
 
+// How long a kept connection may have been idle to be used again: curl's own default, and
+// the few seconds that leave a POST no time to meet a connection the server is closing.
+constexpr long kConnectionMaxIdleSeconds = 118;
+constexpr long kPostConnectionMaxIdleSeconds = 5;
+
 constexpr std::size_t kHeaderBufferSize = 5000;  // the original client's header buffer, terminator included
 
 void ensureCurlInitialised() {
@@ -186,6 +191,7 @@ std::size_t onHeaderLine(char* data, std::size_t size, std::size_t count, void* 
 std::mutex limitsMutex;
 RequestLimits currentLimits;
 std::atomic<RequestWaitPump> currentPump{nullptr};
+std::atomic<std::uint64_t> connectionsOpenedSoFar{0};
 
 // Every wait of a pumping thread is this short, so its events are never held up for longer.
 // Any other thread waits for the next limit: a stop wakes it, and curl keeps its own timers,
@@ -211,12 +217,59 @@ RequestFailureKind failureKindOf(CURLcode result) {
     }
 }
 
-// Runs the transfer on its own multi handle so that a stop can wake the wait
-// at once, and so that the limits can be kept to the millisecond. A stopped
-// transfer counts as no failure: nothing went wrong with the host.
-RequestFailureKind perform(Transfer& transfer, const std::stop_token& stop, Clock::time_point deadline,
-                           Clock::duration silence) {
-    CURLM* multi = curl_multi_init();
+// Connections kept open between requests, one cache per thread: a worker's
+// requests go to the same few hosts one after another, so each finds its
+// connection open and skips the connect and the TLS handshake. A cache is a curl
+// multi handle that runs one transfer at a time; a request made while another
+// waits on the same thread (the GUI thread's events run meanwhile) takes a
+// second one. A connection is trusted under the store it was verified with, so
+// a cache is kept for one VELMO_CA_FILE value only.
+class ThreadConnections {
+public:
+    ThreadConnections() = default;
+    ThreadConnections(const ThreadConnections&) = delete;
+    ThreadConnections& operator=(const ThreadConnections&) = delete;
+    ~ThreadConnections() {
+        for (const Cache& cache : idle_) curl_multi_cleanup(cache.multi);
+    }
+
+    struct Cache {
+        CURLM* multi = nullptr;
+        std::string caFile;
+    };
+
+    Cache take(const std::string& caFile) {
+        // Caches of another trust setting are done with: the program sets it once, tests change it.
+        std::erase_if(idle_, [&](const Cache& cache) {
+            if (cache.caFile == caFile) return false;
+            curl_multi_cleanup(cache.multi);
+            return true;
+        });
+        if (idle_.empty()) return {newMulti(), caFile};
+        Cache cache = std::move(idle_.back());
+        idle_.pop_back();
+        return cache;
+    }
+    void keep(Cache cache) { idle_.push_back(std::move(cache)); }
+
+private:
+    static CURLM* newMulti() {
+        CURLM* multi = curl_multi_init();
+        // A worker talks to a few hosts at most: login, web, push, update.
+        curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, 8L);
+        return multi;
+    }
+
+    std::vector<Cache> idle_;
+};
+
+thread_local ThreadConnections threadConnections;
+
+// Runs the transfer alone on `multi`, the thread's cache, so that a stop can
+// wake the wait at once, and so that the limits can be kept to the millisecond.
+// A stopped transfer counts as no failure: nothing went wrong with the host.
+RequestFailureKind perform(Transfer& transfer, CURLM* multi, const std::stop_token& stop,
+                           Clock::time_point deadline, Clock::duration silence) {
     curl_multi_add_handle(multi, transfer.easy);
     const RequestWaitPump pump = currentPump.load();
     const bool pumping = pump != nullptr && pump();
@@ -248,9 +301,22 @@ RequestFailureKind perform(Transfer& transfer, const std::stop_token& stop, Cloc
             if (pumping) pump();
         }
     }
+    long opened = 0;
+    curl_easy_getinfo(transfer.easy, CURLINFO_NUM_CONNECTS, &opened);
+    connectionsOpenedSoFar += static_cast<std::uint64_t>(opened);
     curl_multi_remove_handle(multi, transfer.easy);
-    curl_multi_cleanup(multi);
     return failure;
+}
+
+// Gives the cache back for the thread's next request, unless the transfer
+// failed or was abandoned: then its connections close with it, so no reply
+// cut short can leave a connection that a later request would read the rest of.
+void finishWith(ThreadConnections::Cache cache, bool clean) {
+    if (clean) {
+        threadConnections.keep(std::move(cache));
+    } else {
+        curl_multi_cleanup(cache.multi);
+    }
 }
 
 }  // namespace
@@ -266,6 +332,8 @@ RequestLimits requestLimits() {
 }
 
 void setRequestWaitPump(RequestWaitPump pump) { currentPump = pump; }
+
+std::uint64_t connectionsOpened() { return connectionsOpenedSoFar.load(); }
 
 HttpMethod httpMethodFromNumber(int method) {
     return method == 1 ? HttpMethod::post : method == 2 ? HttpMethod::head : HttpMethod::get;
@@ -288,7 +356,6 @@ HttpReply HttpRequestEngine(const HttpRequest& request, std::stop_token stop) {
     curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, request.noRedirect ? 0L : 1L);
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_PROXY, request.proxy.c_str());  // "" means direct
     // No bundle of curl's own: it would read it for every connection, into the shared store.
@@ -317,13 +384,18 @@ HttpReply HttpRequestEngine(const HttpRequest& request, std::stop_token stop) {
     const Bytes& body = request.bodyBytes.empty() ? request.bodyText : request.bodyBytes;
     switch (request.method) {
         case HttpMethod::get:
+            curl_easy_setopt(curl, CURLOPT_MAXAGE_CONN, kConnectionMaxIdleSeconds);
             curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
             break;
         case HttpMethod::post:
+            // On a kept connection the server is closing just then, curl sends the request again on a new
+            // one, and a text could reach a friend twice; a POST takes only a connection used moments ago.
+            curl_easy_setopt(curl, CURLOPT_MAXAGE_CONN, kPostConnectionMaxIdleSeconds);
             curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
             curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
             break;
         case HttpMethod::head:
+            curl_easy_setopt(curl, CURLOPT_MAXAGE_CONN, kConnectionMaxIdleSeconds);
             curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
             break;
     }
@@ -337,7 +409,9 @@ HttpReply HttpRequestEngine(const HttpRequest& request, std::stop_token stop) {
 
     const auto total = request.timeLimit > std::chrono::milliseconds::zero() ? request.timeLimit : limits.total;
     const auto silence = request.longPoll ? limits.longPollSilence : limits.silence;
-    const RequestFailureKind failure = perform(transfer, stop, Clock::now() + total, silence);
+    ThreadConnections::Cache connections = threadConnections.take(caFile);
+    const RequestFailureKind failure = perform(transfer, connections.multi, stop, Clock::now() + total, silence);
+    finishWith(std::move(connections), failure == RequestFailureKind::none && !stop.stop_requested());
     if (stop.stop_requested()) return {};
 
     HttpReply reply;

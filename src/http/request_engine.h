@@ -1,10 +1,12 @@
-// One HTTP(S) request, made the way the service's web page makes it: a fresh
-// connection, the program's own header block and, when asked, the program's
-// own cookie handling instead of the transport's.
+// One HTTP(S) request, made the way the service's web page makes it: over a
+// connection kept alive from the thread's previous requests to that host, as a
+// browser keeps it, with the program's own header block and, when asked, the
+// program's own cookie handling instead of the transport's.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <stop_token>
 #include <string>
 
@@ -84,11 +86,14 @@ struct HttpReply {
     RequestFailure failure;
 };
 
-// Blocks until the whole reply is in. A stop abandons the transfer at once and
-// gives an empty reply, as does a passed limit or a request that cannot be
+// Blocks until the whole reply is in. A stop abandons the transfer at once,
+// closing its connection, and gives an empty reply, as does a passed limit or a request that cannot be
 // made. Certificates are always checked (VELMO_CA_FILE adds trust), and a
 // redirect from HTTPS never leads to plain HTTP; VELMO_CONNECT_TO redirects
 // connections.
 HttpReply HttpRequestEngine(const HttpRequest& request, std::stop_token stop = {});
+
+// How many connections the process's requests have opened so far, for the benchmarks' figures.
+std::uint64_t connectionsOpened();
 
 }  // namespace velmo

@@ -16,6 +16,7 @@ std::filesystem::path makePrivateFolder() {
 DemoService::DemoService()
     : service_(SimScenario::demo(), SimServiceOptions::demo()), caFolder_(makePrivateFolder()) {
     server_.setHandler(service_.handler());
+    server_.setKeepAlive(true);
     const auto caFile = caFolder_ / "demo-ca.pem";
     server_.certificates().writeCaFile(caFile);
     // Read by the request engine for every request: trust this CA, reach these hosts here.

@@ -71,7 +71,7 @@ SimResponse headersOfSize(const SimRequest& request) {
     response.headers.emplace_back("Set-Cookie", "sized=1");
     constexpr std::string_view blankLine = "\r\n";
     constexpr std::size_t padLineOverhead = std::string_view("X-Pad: \r\n").size();
-    const std::size_t unpadded = responseHead(response).size() - blankLine.size();
+    const std::size_t unpadded = responseHead(response, request.keepAlive).size() - blankLine.size();
     if (*wanted < unpadded + padLineOverhead + 1) {
         return simTextResponse(400, "n must be at least " + std::to_string(unpadded + padLineOverhead + 1));
     }
@@ -131,6 +131,7 @@ SimResponse engineTestRoute(const SimRequest& request, const SimControl& control
     if (path == "/big-body") return bigBody(request);
     if (path == "/drop") return withFault(Fault::closeWithoutReply, "never sent");
     if (path == "/drop-mid-body") return withFault(Fault::dropMidBody, bytePattern(100000));
+    if (path == "/stall-mid-body") return withFault(Fault::stallMidBody, bytePattern(100000));
     if (path == "/binary") return simTextResponse(200, bytePattern(256));
     // "ab", two bytes that are never UTF-8, " cd ", then 中文 in UTF-8.
     if (path == "/bad-utf8") return simTextResponse(200, "ab\xff\xfe cd \xe4\xb8\xad\xe6\x96\x87");

@@ -102,13 +102,13 @@ std::string_view defaultReason(int status) {
     }
 }
 
-std::string responseHead(const SimResponse& response) {
+std::string responseHead(const SimResponse& response, bool keepAlive) {
     std::string head = "HTTP/1.1 " + std::to_string(response.status) + " ";
     head += response.reason.empty() ? defaultReason(response.status) : std::string_view(response.reason);
     head += "\r\n";
     for (const auto& [name, value] : response.headers) head += name + ": " + value + "\r\n";
     if (response.addContentLength) head += "Content-Length: " + std::to_string(response.body.size() + response.trailingBlanks) + "\r\n";
-    head += "Connection: close\r\n\r\n";
+    head += keepAlive ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
     return head;
 }
 

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +29,10 @@ struct SimRequest {
     std::string headerBlock;
     SimHeaders headers;  // in order; names as received, values trimmed of spaces and tabs
     std::string body;
+    // The connection it came on: the server numbers them from 1 as it accepts them.
+    std::uint64_t connection = 0;
+    // Whether the server keeps that connection open after a whole reply.
+    bool keepAlive = false;
 
     // The first header of that name (any case), trimmed; "" when absent.
     std::string header(std::string_view name) const;
@@ -72,8 +77,9 @@ std::string_view defaultReason(int status);
 
 // Status line, the handler's header lines, the Content-Length and Connection
 // lines the server adds, and the blank line: each ended by CRLF, exactly as
-// the server writes them before the body (also for HEAD).
-std::string responseHead(const SimResponse& response);
+// the server writes them before the body (also for HEAD). The Connection line
+// says whether the server keeps the connection open for another request.
+std::string responseHead(const SimResponse& response, bool keepAlive = false);
 
 // Splits a request head (without the blank line that ends it) into a request
 // without a body. nullopt when the request line is not "METHOD TARGET

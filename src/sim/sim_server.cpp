@@ -111,8 +111,9 @@ bool writeBlanks(SimConnection& connection, std::size_t count) {
     return true;
 }
 
-void trickle(SimConnection& connection, const SimResponse& response, const SimControl& control) {
-    if (!connection.writeAll(responseHead(response))) return;
+void trickle(SimConnection& connection, const std::string& head, const SimResponse& response,
+             const SimControl& control) {
+    if (!connection.writeAll(head)) return;
     const std::string_view body = response.body;
     const std::size_t step = std::max<std::size_t>(1, response.trickleBytes);
     for (std::size_t at = 0; at < body.size(); at += step) {
@@ -126,31 +127,40 @@ void awaitHangUp(SimConnection& connection) {
     while (connection.readSome(ignored, readChunk)) ignored.clear();
 }
 
-// Writes the reply the way the handler asked for, including its faults.
-void reply(SimConnection& connection, const SimResponse& response, bool headOnly, const SimControl& control) {
+// Writes the reply the way the handler asked for, including its faults, and
+// ends the connection unless it is kept for another request. True when it is.
+bool reply(SimConnection& connection, const SimResponse& response, bool headOnly, const SimControl& control,
+           bool keepAlive = false) {
     const std::string_view half = std::string_view(response.body).substr(0, response.body.size() / 2);
+    // Only a whole reply leaves the connection fit for another request, and
+    // without a Content-Length only the end of the stream tells where it ends.
+    keepAlive = keepAlive && response.fault == Fault::none && response.addContentLength;
+    const std::string head = responseHead(response, keepAlive);
+    bool whole = false;
     switch (response.fault) {
         case Fault::closeWithoutReply:
             break;
         case Fault::dropMidBody:
-            connection.writeAll(responseHead(response) + std::string(half));
+            connection.writeAll(head + std::string(half));
             break;
         case Fault::stallMidBody:
-            if (connection.writeAll(responseHead(response) + std::string(half))) awaitHangUp(connection);
+            if (connection.writeAll(head + std::string(half))) awaitHangUp(connection);
             break;
         case Fault::trickle:
-            trickle(connection, response, control);
+            trickle(connection, head, response, control);
             break;
         case Fault::none:
             // Head and body in one buffer, so they leave in as few segments as possible.
             if (headOnly) {
-                connection.writeAll(responseHead(response));
-            } else if (connection.writeAll(responseHead(response) + response.body)) {
-                writeBlanks(connection, response.trailingBlanks);
+                whole = connection.writeAll(head);
+            } else {
+                whole = connection.writeAll(head + response.body) && writeBlanks(connection, response.trailingBlanks);
             }
             break;
     }
+    if (keepAlive && whole) return true;
     connection.finish();
+    return false;
 }
 
 }  // namespace
@@ -236,8 +246,8 @@ void SimServer::acceptFrom(int listener, bool tls) {
     ::setsockopt(socket.get(), IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
     auto finished = std::make_shared<std::atomic<bool>>(false);
     try {
-        std::thread thread([this, tls, finished, owned = std::move(socket)]() mutable {
-            serve(std::move(owned), tls);
+        std::thread thread([this, tls, finished, number = ++connectionsAccepted_, owned = std::move(socket)]() mutable {
+            serve(std::move(owned), tls, number);
             finished->store(true, std::memory_order_release);
         });
         workers_.push_back({std::move(thread), std::move(finished)});
@@ -257,7 +267,7 @@ void SimServer::reapFinishedWorkers() {
     }
 }
 
-void SimServer::serve(UniqueFd socket, bool tls) {
+void SimServer::serve(UniqueFd socket, bool tls, std::uint64_t number) {
     // OpenSSL writes to the socket with write(), which raises SIGPIPE when the
     // client has gone. Blocked here, the signal only turns into EPIPE for this
     // thread, and the process's own signal handling stays untouched.
@@ -268,16 +278,20 @@ void SimServer::serve(UniqueFd socket, bool tls) {
 
     SimConnection connection(std::move(socket), tls ? tlsContext_.get() : nullptr, stopFd_.get(), idleLimit);
     if (!connection.handshake()) return;
-
     std::string received;
-    std::size_t headSize = std::string::npos;
+    while (serveOne(connection, received, tls, number)) {
+    }
+}
+
+bool SimServer::serveOne(SimConnection& connection, std::string& received, bool tls, std::uint64_t number) {
+    std::size_t headSize = received.find(headEnd);
     while (headSize == std::string::npos) {
-        const std::size_t searchFrom = received.size() < headEnd.size() ? 0 : received.size() - headEnd.size() + 1;
-        if (!connection.readSome(received, readChunk)) return;
-        headSize = received.find(headEnd, searchFrom);
-        if (headSize == std::string::npos && received.size() > maxHeadBytes) {
+        if (received.size() > maxHeadBytes) {
             return reply(connection, refusal(431, "request head over 64 KiB"), false, control_);
         }
+        const std::size_t searchFrom = received.size() < headEnd.size() ? 0 : received.size() - headEnd.size() + 1;
+        if (!connection.readSome(received, readChunk)) return false;
+        headSize = received.find(headEnd, searchFrom);
     }
     if (headSize + headEnd.size() > maxHeadBytes) {
         return reply(connection, refusal(431, "request head over 64 KiB"), false, control_);
@@ -286,6 +300,8 @@ void SimServer::serve(UniqueFd socket, bool tls) {
     if (!parsed) return reply(connection, refusal(400, "malformed request head"), false, control_);
     SimRequest request = std::move(*parsed);
     request.tls = tls;
+    request.connection = number;
+    request.keepAlive = keepAlive_.load();
     const bool headOnly = request.method == "HEAD";
 
     const BodyLength length = bodyLength(request);
@@ -294,19 +310,19 @@ void SimServer::serve(UniqueFd socket, bool tls) {
     }
     received.erase(0, headSize + headEnd.size());
     if (received.size() < length.bytes && startsWithNoCase(request.header("Expect"), "100-continue")) {
-        if (!connection.writeAll("HTTP/1.1 100 Continue\r\n\r\n")) return;
+        if (!connection.writeAll("HTTP/1.1 100 Continue\r\n\r\n")) return false;
     }
     while (received.size() < length.bytes) {
-        if (!connection.readSome(received, std::min(readChunk, length.bytes - received.size()))) return;
+        if (!connection.readSome(received, std::min(readChunk, length.bytes - received.size()))) return false;
     }
-    received.resize(length.bytes);  // anything after the body would be a second request, which we do not serve
-    request.body = std::move(received);
+    request.body = received.substr(0, length.bytes);
+    received.erase(0, length.bytes);  // the start of the next request, if the client sent one already
 
     record(request);
     const SimResponse response = dispatch(request);
-    if (response.delayBeforeReply.count() > 0 && !control_.sleepFor(response.delayBeforeReply)) return;
-    if (control_.stopping()) return;
-    reply(connection, response, headOnly, control_);
+    if (response.delayBeforeReply.count() > 0 && !control_.sleepFor(response.delayBeforeReply)) return false;
+    if (control_.stopping()) return false;
+    return reply(connection, response, headOnly, control_, request.keepAlive);
 }
 
 void SimServer::record(const SimRequest& request) {

@@ -3,7 +3,10 @@
 // records every request byte-exact and lets handlers inject faults at the
 // byte level, which a ready-made server library would hide.
 //
-// One request per connection; every reply carries "Connection: close".
+// One request per connection, every reply carrying "Connection: close",
+// unless told to keep connections alive as the real service does: then a
+// connection whose reply went out whole waits for the next request, and only
+// a reply with a fault ends it. Each request records the connection it came on.
 #pragma once
 
 #include <atomic>
@@ -25,6 +28,8 @@
 #include "sim/unique_fd.h"
 
 namespace velmo {
+
+class SimConnection;
 
 class SimServer {
 public:
@@ -51,6 +56,8 @@ public:
     std::string connectToSetting(const std::vector<std::string>& hosts) const;
 
     void setHandler(Handler handler);
+    // For connections accepted from now on.
+    void setKeepAlive(bool keepAlive) { keepAlive_ = keepAlive; }
 
     // Every complete request received, in arrival order. Malformed requests
     // (answered 400, 411, 413 or 431 by the server itself) are not recorded.
@@ -72,7 +79,10 @@ private:
     void acceptLoop();
     void acceptFrom(int listener, bool tls);
     void reapFinishedWorkers();
-    void serve(UniqueFd socket, bool tls);
+    void serve(UniqueFd socket, bool tls, std::uint64_t number);
+    // Serves one request of `connection`, whose bytes read so far are `received`;
+    // true when the connection stays open for another.
+    bool serveOne(SimConnection& connection, std::string& received, bool tls, std::uint64_t number);
     void record(const SimRequest& request);
     SimResponse dispatch(const SimRequest& request) const;
 
@@ -84,6 +94,8 @@ private:
     std::uint16_t tlsPort_ = 0;
     std::uint16_t plainPort_ = 0;
     SimControl control_;
+    std::atomic<bool> keepAlive_{false};
+    std::uint64_t connectionsAccepted_ = 0;  // the accept thread's alone
 
     mutable std::mutex handlerMutex_;
     Handler handler_;

@@ -83,7 +83,10 @@ TEST_F(UpdateCheck, TheFirstLineDecidesWhetherTheUpdateIsOffered) {
              Case{"below the lowest answer", info("999\r\n9013"), false, 3},
              Case{"not a number", info("garbage"), false, 3},
              Case{"an error page", simTextResponse(404, "<html><body>9013</body></html>"), false, 3},
-             Case{"no reply at all", dropped, false, 3},
+             // The first attempt goes out on the connection the case before kept open: ended
+             // without a byte, it may have been closed as the request left, so it goes once more
+             // on a fresh one, as a browser does.
+             Case{"no reply at all", dropped, false, 4},
          }) {
         updates_.setInfoReply(c.reply);
         sim_.server().clearRequests();

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "http/cookie_jar.h"
+#include "http/text_files.h"
+#include "support/temp_dir.h"
 
 namespace velmo {
 namespace {
@@ -75,6 +77,34 @@ TEST(MaskCookieValues, KeepsNamesAndHidesValues) {
     EXPECT_EQ(maskCookieValues("wxuin=123;wxsid=abc;"), "wxuin=***;wxsid=***;");
     EXPECT_EQ(maskCookieValues("a=1; b=2"), "a=***; b=***");
     EXPECT_EQ(maskCookieValues(""), "");
+}
+
+// The sync loop saves the copy after every request: only a change may cost a write.
+TEST(CookieJar, WritesTheMaskedCopyOnlyWhenItWouldChange) {
+    const test::TempDir dir;
+    const auto file = dir.path() / "cookie.txt";
+    CookieJar jar;
+    jar.replace("a=1;");
+    jar.saveMaskedCopy(file);
+    EXPECT_EQ(readTextFile(file), "a=***;");
+    struct Case {
+        const char* what;
+        std::string cookies;
+        bool removeFile;
+        std::string saved;  // "mark": the file was left as it was
+    };
+    for (const auto& c : {
+             Case{"the same cookies", "a=1;", false, "mark"},
+             Case{"a new value, the same masked copy", "a=2;", false, "mark"},
+             Case{"a new cookie", "a=2;b=3;", false, "a=***;b=***;"},
+             Case{"the file removed with the log folder", "a=2;b=3;", true, "a=***;b=***;"},
+         }) {
+        writeTextFile(file, "mark");
+        if (c.removeFile) std::filesystem::remove(file);
+        jar.replace(c.cookies);
+        jar.saveMaskedCopy(file);
+        EXPECT_EQ(readTextFile(file), c.saved) << c.what;
+    }
 }
 
 }  // namespace

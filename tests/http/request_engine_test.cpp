@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <utility>
 
 #include "http/code_pages.h"
 #include "http/cookie_jar.h"
@@ -233,11 +234,11 @@ TEST_F(RequestEngine, EveryRequestEndsWithinItsLimits) {
     };
     using enum RequestFailureKind;
     const ShortRequestLimits limits(
-        {.total = 3000ms, .silence = 300ms, .longPollSilence = 2000ms, .maxReplyBytes = std::size_t{2} << 20});
+        {.total = 5000ms, .silence = 1000ms, .longPollSilence = 2500ms, .maxReplyBytes = std::size_t{2} << 20});
     for (const auto& c : {
              Case{"silence", "/slow?ms=20000", false, 0, timedOut},
              Case{"a long poll's silence", "/slow?ms=20000", true, 0, timedOut},
-             Case{"a long poll answering in time", "/slow?ms=1000", true, 4, none},
+             Case{"a long poll answering in time", "/slow?ms=1800", true, 4, none},
              Case{"a reply over the size cap", "/big-body?mb=3", false, 0, other},
              Case{"a reply under it", "/big-body?mb=1", false, std::size_t{1} << 20, none},
          }) {
@@ -367,6 +368,81 @@ TEST_F(RequestEngine, PlainHttpUsesThePlainPort) {
     EXPECT_FALSE(lastRequest().tls);
     EXPECT_EQ(HttpRequestEngine({.url = "HTTPS://ENGINE.velmo.test/echo"}).body, "GET\n");
     EXPECT_TRUE(lastRequest().tls);
+}
+
+TEST_F(RequestEngine, KeepsTheConnectionForTheThreadsNextRequestsToTheHost) {
+    CookieJar jar;
+    jar.replace("a=1;");
+    const HttpRequest get{.url = kBase + "/echo?x=1", .cookies = &jar};
+    HttpRequestEngine(get);
+    const SimRequest first = lastRequest();
+    struct Case {
+        const char* what;
+        HttpRequest request;
+        bool sameConnection;
+    };
+    for (const auto& c : {
+             Case{"the same request again", get, true},
+             Case{"a POST", {.url = kBase + "/echo", .method = HttpMethod::post, .bodyText = "{}"}, true},
+             Case{"plain HTTP, a connection of its own", {.url = "http://engine.velmo.test/echo"}, false},
+             Case{"after it, the same host over HTTPS", get, true},
+         }) {
+        EXPECT_EQ(HttpRequestEngine(c.request).failure.kind, RequestFailureKind::none) << c.what;
+        EXPECT_EQ(lastRequest().connection == first.connection, c.sameConnection) << c.what;
+    }
+    // A kept connection changes no byte of what is sent.
+    EXPECT_EQ(lastRequest().requestLine, first.requestLine);
+    EXPECT_EQ(lastRequest().headerBlock, first.headerBlock);
+}
+
+TEST_F(RequestEngine, NoConnectionIsKeptAfterAFailedCutShortOrStoppedReply) {
+    struct Case {
+        const char* what;
+        std::string path;
+        bool stop;
+        RequestFailureKind failure;
+    };
+    using enum RequestFailureKind;
+    for (const auto& c : {
+             Case{"a reply that stalls halfway", "/stall-mid-body", false, timedOut},
+             Case{"a reply that comes too late", "/slow?ms=5000", false, timedOut},
+             Case{"a reply over the size cap", "/big-body?mb=3", false, other},
+             Case{"a reply dropped halfway", "/drop-mid-body", false, connectionLost},
+             Case{"a stopped request", "/slow?ms=5000", true, none},
+         }) {
+        ASSERT_EQ(HttpRequestEngine({.url = kBase + "/echo"}).body, "GET\n") << c.what;
+        const std::size_t before = sim_.server().requests().size();
+        std::stop_source stop;
+        std::jthread stopper([&] {
+            if (c.stop && sim_.server().waitForRequests(before + 1, 10s)) stop.request_stop();
+        });
+        {
+            // Short limits for the failing request alone: the others may take their time on a busy machine.
+            const ShortRequestLimits limits({.total = 20000ms,
+                                             .silence = 1000ms,
+                                             .longPollSilence = 1000ms,
+                                             .maxReplyBytes = std::size_t{2} << 20});
+            EXPECT_EQ(HttpRequestEngine({.url = kBase + c.path}, stop.get_token()).failure.kind, c.failure) << c.what;
+        }
+        const SimRequest failed = lastRequest();
+        // Whatever the host still sends for the failed request must not be read as this one's reply.
+        EXPECT_EQ(HttpRequestEngine({.url = kBase + "/echo"}).body, "GET\n") << c.what;
+        EXPECT_NE(lastRequest().connection, failed.connection) << c.what;
+    }
+}
+
+TEST_F(RequestEngine, ARequestMadeWhileAnotherWaitsOnTheThreadRunsBesideIt) {
+    static Bytes nestedBody;
+    static bool nested = false;
+    setRequestWaitPump([] {
+        if (!std::exchange(nested, true)) nestedBody = HttpRequestEngine({.url = kBase + "/echo"}).body;
+        return true;
+    });
+    EXPECT_EQ(HttpRequestEngine({.url = kBase + "/slow?ms=200"}).body, "slow");
+    setRequestWaitPump(nullptr);
+    EXPECT_EQ(nestedBody, "GET\n");
+    // Both connections stay for the thread's next requests.
+    EXPECT_EQ(HttpRequestEngine({.url = kBase + "/echo"}).body, "GET\n");
 }
 
 class WebClientTexts : public RequestEngine {

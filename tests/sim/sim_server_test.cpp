@@ -225,6 +225,40 @@ TEST(SimServerReplies, ATrickleTakesItsTimeAndAStallHoldsUntilTheClientHangsUp) 
     EXPECT_EQ(simtest::readToEnd(client.get()), "");
 }
 
+TEST(SimServerReplies, AKeptConnectionServesRequestsUntilAReplyWithAFault) {
+    SimServer server;
+    server.setKeepAlive(true);
+    server.setHandler([](const SimRequest& request, const SimControl&) {
+        SimResponse response = simTextResponse(200, request.path == "/drop" ? "0123456789" : "ok");
+        if (request.path == "/drop") response.fault = Fault::dropMidBody;
+        response.addContentLength = request.path != "/unannounced";
+        return response;
+    });
+    const std::string kept = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: keep-alive\r\n\r\nok";
+    const UniqueFd client = simtest::connectLoopback(server.plainPort());
+    // The second request arrives in the same segment as the first one's body.
+    ASSERT_TRUE(simtest::sendAll(client.get(), "POST /a HTTP/1.1\r\nContent-Length: 1\r\n\r\nxGET /b HTTP/1.1\r\n\r\n"));
+    EXPECT_EQ(simtest::readExactly(client.get(), 2 * kept.size()), kept + kept);
+    ASSERT_TRUE(simtest::sendAll(client.get(), "GET /drop HTTP/1.1\r\n\r\n"));
+    EXPECT_EQ(simtest::readToEnd(client.get()),
+              "HTTP/1.1 200 OK\r\nContent-Length: 10\r\nConnection: close\r\n\r\n01234");
+    // Without a Content-Length only the end of the stream ends the body.
+    const UniqueFd unannounced = simtest::connectLoopback(server.plainPort());
+    ASSERT_TRUE(simtest::sendAll(unannounced.get(), "GET /unannounced HTTP/1.1\r\n\r\n"));
+    EXPECT_EQ(simtest::readToEnd(unannounced.get()), "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\nok");
+    const UniqueFd another = simtest::connectLoopback(server.plainPort());
+    ASSERT_TRUE(simtest::sendAll(another.get(), "GET /c HTTP/1.1\r\n\r\n"));
+    EXPECT_EQ(simtest::readExactly(another.get(), kept.size()), kept);
+
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 5u);
+    EXPECT_EQ(requests[0].body, "x");
+    EXPECT_EQ(requests[1].requestLine, "GET /b HTTP/1.1");
+    for (std::size_t i = 1; i < 3; ++i) EXPECT_EQ(requests[i].connection, requests[0].connection) << i;
+    EXPECT_NE(requests[3].connection, requests[0].connection);
+    EXPECT_NE(requests[4].connection, requests[3].connection);
+}
+
 // --- TLS ---------------------------------------------------------------------
 
 TEST(SimServerTls, CertificateIsAcceptedExactlyForTheNamedHosts) {

@@ -39,7 +39,10 @@ public:
     explicit SimEnvironment(const std::vector<std::string>& hosts)
         : caFile_(writeCa()),
           trust_("VELMO_CA_FILE", caFile_),
-          connectTo_("VELMO_CONNECT_TO", server_.connectToSetting(hosts)) {}
+          connectTo_("VELMO_CONNECT_TO", server_.connectToSetting(hosts)) {
+        // As the real service does, so the program's requests run over kept connections.
+        server_.setKeepAlive(true);
+    }
 
     SimServer& server() { return server_; }
     const std::string& caFile() const { return caFile_; }

@@ -1,5 +1,8 @@
 #include "app/ui/list_table_model.h"
 
+#include <algorithm>
+
+#include "app/ui/gui_thread_queue.h"
 #include "app/ui/qt_text.h"
 #include "core/list_table.h"
 
@@ -9,6 +12,8 @@ ListTableModel::ListTableModel(ListTable& table, QStringList headers, QObject* p
     : QAbstractTableModel(parent), table_(table), headers_(std::move(headers)), rowCount_(table.rowCount()) {
     connect(&table_, &ListTable::rowsReset, this, &ListTableModel::onRowsReset, Qt::QueuedConnection);
     connect(&table_, &ListTable::rowsChanged, this, &ListTableModel::onRowsChanged, Qt::QueuedConnection);
+    pacer_.setSingleShot(true);
+    connect(&pacer_, &QTimer::timeout, this, &ListTableModel::showChangedRows);
 }
 
 int ListTableModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rowCount_; }
@@ -46,16 +51,32 @@ QVariant ListTableModel::headerData(int section, Qt::Orientation orientation, in
 }
 
 void ListTableModel::onRowsReset(int rowCount) {
+    // The reset shows every row anew.
+    changedFirst_ = std::numeric_limits<int>::max();
+    changedLast_ = -1;
     beginResetModel();
     rowCount_ = rowCount;
     endResetModel();
 }
 
 void ListTableModel::onRowsChanged(int firstRow, int lastRow) {
+    changedFirst_ = std::min(changedFirst_, firstRow);
+    changedLast_ = std::max(changedLast_, lastRow);
+    if (pacer_.isActive()) return;
+    const auto next = lastShown_ + GuiThreadQueue::kPace;
+    pacer_.start(std::max(std::chrono::milliseconds(0),
+                          std::chrono::ceil<std::chrono::milliseconds>(next - std::chrono::steady_clock::now())));
+}
+
+void ListTableModel::showChangedRows() {
+    lastShown_ = std::chrono::steady_clock::now();
     // A change queued before a reset may name rows the view no longer has.
-    const int last = std::min(lastRow, rowCount_ - 1);
-    if (firstRow > last) return;
-    Q_EMIT dataChanged(index(firstRow, 0), index(last, columnCount() - 1));
+    const int first = std::max(changedFirst_, 0);
+    const int last = std::min(changedLast_, rowCount_ - 1);
+    changedFirst_ = std::numeric_limits<int>::max();
+    changedLast_ = -1;
+    if (first > last) return;
+    Q_EMIT dataChanged(index(first, 0), index(last, columnCount() - 1));
 }
 
 }  // namespace velmo

@@ -1,10 +1,16 @@
 // Shows a core-owned ListTable in a list view: cell texts, and a tick box in
 // the first column that the user can toggle. The table's change signals arrive
 // queued on the GUI thread; the row count the view sees changes only then.
+// Changed rows are redrawn at the GUI queue's pace, all of them at once: a
+// screening run changes a row for every friend, far faster than an eye reads.
 #pragma once
 
 #include <QAbstractTableModel>
 #include <QStringList>
+#include <QTimer>
+
+#include <chrono>
+#include <limits>
 
 namespace velmo {
 
@@ -25,10 +31,16 @@ public:
 private:
     void onRowsReset(int rowCount);
     void onRowsChanged(int firstRow, int lastRow);
+    void showChangedRows();
 
     ListTable& table_;
     QStringList headers_;
     int rowCount_ = 0;
+    // The rows changed since they were last shown; none when first > last.
+    int changedFirst_ = std::numeric_limits<int>::max();
+    int changedLast_ = -1;
+    QTimer pacer_;
+    std::chrono::steady_clock::time_point lastShown_;
 };
 
 }  // namespace velmo

@@ -377,6 +377,8 @@ void MainWindow::buildStatusBar() {
     // Room for a running time such as "运行时间：123:59:59" without the part jumping. Its
     // size is fixed, so the text it takes every second costs a repaint, not a layout of the bar.
     m_statusParts[0]->setFixedSize(200, m_statusParts[0]->sizeHint().height());
+    // Opaque, so that text repaints the label alone, not the bar and the window behind it.
+    m_statusParts[0]->setAutoFillBackground(true);
     m_statusParts[1] = new QLabel(u"状态"_s, bar);
     m_statusParts[1]->setObjectName(u"状态条1_状态"_s);
     bar->addWidget(m_statusParts[0]);

@@ -27,14 +27,22 @@ WindowView::~WindowView() {
     delete qrWindow_.data();
 }
 
+namespace {
+
+// The targets of the changes a worker queues: a later change replaces a queued one of the same target.
+enum TargetKind { windowCaption, caption, checkBox, headImage, statusPart, progress, qrWindow };
+
+}  // namespace
+
 template <class Change>
-void WindowView::onGuiThread(Change&& change) {
+void WindowView::onGuiThread(int kind, int index, Change&& change) {
     // A worker whose stop was requested changes nothing on screen any more.
     if (currentWorkerStopToken().stop_requested()) return;
     if (QThread::currentThread() == window_.thread()) {
+        guiThread_->dropQueued({kind, index});
         change();
     } else {
-        guiThread_->post(std::forward<Change>(change));
+        guiThread_->post({kind, index}, std::forward<Change>(change));
     }
 }
 
@@ -55,11 +63,11 @@ QWidget* WindowView::captionWidget(Caption control) const {
 }
 
 void WindowView::setWindowCaption(const Text& caption) {
-    onGuiThread([this, caption = qText(caption)] { window_.setWindowTitle(caption); });
+    onGuiThread(TargetKind::windowCaption, 0, [this, caption = qText(caption)] { window_.setWindowTitle(caption); });
 }
 
 void WindowView::setCaption(Caption control, const Text& caption) {
-    onGuiThread([this, control, caption = qText(caption)] {
+    onGuiThread(TargetKind::caption, static_cast<int>(control), [this, control, caption = qText(caption)] {
         QWidget* widget = captionWidget(control);
         if (auto* label = qobject_cast<QLabel*>(widget)) {
             label->setText(caption);
@@ -73,7 +81,7 @@ void WindowView::setCaption(Caption control, const Text& caption) {
 }
 
 void WindowView::setChecked(CheckBox control, bool checked) {
-    onGuiThread([this, control, checked] {
+    onGuiThread(TargetKind::checkBox, static_cast<int>(control), [this, control, checked] {
         switch (control) {
             case CheckBox::选择框_好友全选: window_.controls().选择框_好友全选->setChecked(checked); break;
             case CheckBox::选择框_备注僵尸粉: window_.controls().选择框_备注僵尸粉->setChecked(checked); break;
@@ -83,17 +91,18 @@ void WindowView::setChecked(CheckBox control, bool checked) {
 }
 
 void WindowView::setHeadImage(const Bytes& picture) {
-    onGuiThread([this, picture = QByteArray::fromStdString(picture)] {
+    onGuiThread(TargetKind::headImage, 0, [this, picture = QByteArray::fromStdString(picture)] {
         window_.controls().图片框_自己头像->setJpeg(picture);
     });
 }
 
 void WindowView::setStatusText(int part, const Text& text) {
-    onGuiThread([this, part, text = qText(text)] { window_.setStatusPart(part, text); });
+    onGuiThread(TargetKind::statusPart, part, [this, part, text = qText(text)] { window_.setStatusPart(part, text); });
 }
 
 void WindowView::showProgress(int done, int total, std::optional<int> secondsLeft) {
-    onGuiThread([this, done, total, secondsLeft] { window_.setProgress(done, total, secondsLeft); });
+    onGuiThread(TargetKind::progress, 0,
+                [this, done, total, secondsLeft] { window_.setProgress(done, total, secondsLeft); });
 }
 
 void WindowView::showMessage(const Text& text) { dialogs_.showMessage(&window_, qText(text)); }
@@ -142,7 +151,7 @@ void WindowView::showQrWindow(const Bytes& picture) {
 QrCodeWindow* WindowView::qrWindow() const { return qrWindow_; }
 
 void WindowView::closeQrWindow() {
-    onGuiThread([this] {
+    onGuiThread(TargetKind::qrWindow, 0, [this] {
         if (qrWindow_) qrWindow_->close();
     });
 }

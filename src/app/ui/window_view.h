@@ -1,5 +1,6 @@
 // Shows what the core reports in the real windows. Calls from workers are
-// queued to the GUI thread; if the window is gone by then they are dropped.
+// queued to the GUI thread, where they run a few times a second, the latest
+// state of each control winning; if the window is gone by then they are dropped.
 #pragma once
 
 #include <QPointer>
@@ -44,8 +45,9 @@ public:
     QrCodeWindow* qrWindow() const;
 
 private:
+    // Runs `change` of the target numbered (kind, index) now on the GUI thread, or queues it there.
     template <class Change>
-    void onGuiThread(Change&& change);
+    void onGuiThread(int kind, int index, Change&& change);
     QWidget* captionWidget(Caption control) const;
 
     MainWindow& window_;
