@@ -76,10 +76,12 @@ bool remarkZombiesAfterRun(const ScreeningContext& context) {
         if (rows.cell(row, ProgramState::kResultColumn) != resultMarks().zombie) continue;
         const auto record = context.state.contacts().friendAt(static_cast<std::size_t>(row));
         const Text userName = record ? record->userName : Text();
-        for (int ret; (ret = setRemarkName(context, userName, zombieRemarkName(remarked))) != 0;) {
+        const Text remark = zombieRemarkName(remarked);
+        for (int ret; (ret = setRemarkName(context, userName, remark)) != 0;) {
             if (!failureCountdown(context, failureKindOf(ret))) return false;
         }
         if (context.stopped()) return false;
+        if (record) context.state.runJournal().remarkGiven(FriendKey::of(*record), remark);
         ++remarked;
         context.view.setStatusText(1, progressText(texts().zombieProgress, remarked, total));
     }

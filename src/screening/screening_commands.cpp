@@ -1,15 +1,23 @@
 #include "screening/screening_commands.h"
 
+#include <chrono>
+#include <future>
+
 #include "core/main_view.h"
+#include "core/wait.h"
+#include "core/zombie_count.h"
 #include "core/program_state.h"
 #include "http/code_pages.h"
 #include "screening/remark_operations.h"
+#include "screening/remark_names.h"
 #include "screening/screening_context.h"
 #include "screening/result_marks.h"
 #include "screening/screening_run.h"
 
 namespace velmo {
 namespace {
+
+constexpr int kJournalPollMilliseconds = 20;
 
 struct RunTexts {
     Text start = fromUtf8("开始");
@@ -49,19 +57,29 @@ void ScreeningCommands::startRun() {
     }
     const bool screening = state_.screeningOptions().remarkZombies;
     bool resuming = false;
+    if (screening && !brokenOff_) {
+        if (readingJournal_) return;
+        brokenOff_ = journaledRun();
+        if (running_ || state_.sessionEnded()) return;  // the window kept working meanwhile
+    }
     if (screening && brokenOff_) {
         const std::optional<bool> goOn = askToResume();
         if (!goOn) return;
         resuming = *goOn;
+        RunJournalPort& journal = state_.runJournal();
+        journal.runResumed(journalRunId_);
         if (resuming) {
             const int judged = brokenOff_->restoreInto(state_);
+            if (journalRunId_ != 0) listRestoredZombies();
             view_.setStatusText(1, texts().restored + std::to_string(judged) + texts().people);
         } else {
+            journal.runEnded(RunEnd::abandoned);
             // The zombies of the old run were kept for it; a new run finds them anew.
             state_.zombieRows().clear();
             state_.setRemarkSequence(1);
         }
         brokenOff_.reset();
+        journalRunId_ = 0;
     }
     running_ = true;
     screeningRunning_ = screening;
@@ -76,25 +94,58 @@ std::optional<bool> ScreeningCommands::askToResume() {
     return choice == 0;
 }
 
+std::optional<BrokenOffRun> ScreeningCommands::journaledRun() {
+    readingJournal_ = true;
+    const SessionState session = state_.session();
+    std::future<std::optional<UnfinishedRun>> reading =
+        std::async(std::launch::async, [&journal = state_.runJournal(), account = RunAccount{session.selfNickName, session.uin}] {
+            return journal.unfinishedRun(account);
+        });
+    while (reading.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+        waitWithEvents(kJournalPollMilliseconds);
+    }
+    readingJournal_ = false;
+    const std::optional<UnfinishedRun> run = reading.get();
+    if (!run) return std::nullopt;
+    journalRunId_ = run->id;
+    return BrokenOffRun::fromJournal(run->friends);
+}
+
+void ScreeningCommands::listRestoredZombies() {
+    const std::vector<ContactRecord> friends = state_.contacts().friends();
+    const std::vector<Text> results = state_.friendRows().column(ProgramState::kResultColumn);
+    ListTable& zombies = state_.zombieRows();
+    zombies.clear();
+    int count = 0;
+    for (std::size_t i = 0; i < friends.size() && i < results.size(); ++i) {
+        if (results[i] != resultMarks().zombie) continue;
+        count = zombies.appendNumberedRow({friends[i].nickName, zombieRemarkName(count + 1)}, false);
+    }
+    state_.setRemarkSequence(count + 1);
+    view_.setCaption(Caption::标签_僵尸粉数量, zombieCountCaption(count));
+}
+
 void ScreeningCommands::run(std::stop_token stop, bool screening, bool resuming) {
     const ScreeningContext context{state_, view_, stop};
     const bool finished = screening ? screeningRun(context, resuming ? RunStart::resume : RunStart::fresh)
                                     : remarkAllFriends(context);
     if (!finished) return;  // whoever stopped the run has set the caption
+    if (screening) state_.runJournal().runEnded(RunEnd::finished);
     running_ = false;
     view_.setCaption(Caption::按钮_开始群发, texts().start);
 }
 
-void ScreeningCommands::stop() {
+void ScreeningCommands::stop(RunEnd how) {
     screeningThread_.stop();
     if (!running_.exchange(false)) return;
+    if (screeningRunning_) state_.runJournal().runEnded(how);
     view_.setCaption(Caption::按钮_开始群发, texts().start);
     view_.showProgress(0, 0, std::nullopt);
 }
 
 void ScreeningCommands::breakOff() {
     const bool screeningWasRunning = running_ && screeningRunning_;
-    stop();
+    stop(RunEnd::sessionEnded);
     if (!screeningWasRunning) return;
     // The friend in flight got its text, but its notice may be lost with the session: not judged.
     const SendJob inFlight = state_.currentSendJob();

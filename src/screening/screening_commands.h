@@ -28,8 +28,9 @@ public:
     // GUI thread, after the click changed the box.
     void onRemarkZombiesOption(bool ticked);
     void onRemarkAllOption(bool ticked);
-    // Ends a running run; the start button reads "开始" again.
-    void stop();
+    // Ends a running run; the start button reads "开始" again. The journal keeps how it ended:
+    // a run stopped by the user is not offered to go on with, one ended by closing the program is.
+    void stop(RunEnd how = RunEnd::stopped);
     // GUI thread: the session ended. A screening run ends at once, the friend in flight left
     // unjudged, and is kept to go on in the next session; a remark-all run just ends.
     void breakOff();
@@ -43,12 +44,19 @@ private:
     void run(std::stop_token stop, bool screening, bool resuming);
     // Asks whether to go on with the broken-off run; nothing when the user chose neither.
     std::optional<bool> askToResume();
+    // The journal's unfinished run of the account logged in, read off the GUI thread while the window
+    // keeps working; its id is kept to go on with.
+    std::optional<BrokenOffRun> journaledRun();
+    // After a run from the journal is restored: its zombies back in the zombie list, numbered on.
+    void listRestoredZombies();
 
     ProgramState& state_;
     MainView& view_;
     std::atomic<bool> running_{false};  // what the start button's caption says: "停止" while true
     bool pauseShown_ = false;           // the pause button reads "继续"
     bool screeningRunning_ = false;     // the run going is a screening run, not remark-all; GUI thread
+    bool readingJournal_ = false;       // a "开始" waits for the journal; GUI thread
+    long long journalRunId_ = 0;        // the journal's run that brokenOff_ came from; 0: this program's own
     std::optional<BrokenOffRun> brokenOff_;
     Worker screeningThread_;
 };

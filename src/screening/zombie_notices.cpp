@@ -27,12 +27,22 @@ const NoticeTexts& texts() {
     return all;
 }
 
+// Taken before a remark changes the friend's record.
+FriendKey journalKeyOf(ProgramState& state, const Text& userName) {
+    const std::vector<std::size_t> positions = state.contacts().positionsOf(userName);
+    const auto record = positions.empty() ? std::nullopt : state.contacts().friendAt(positions.front());
+    return record ? FriendKey::of(*record) : FriendKey{};
+}
+
 void handleZombieNotice(const ScreeningContext& context, const Text& from) {
+    const FriendKey key = journalKeyOf(context.state, from);
     markZombieRows(context.state, from);
+    context.state.runJournal().friendJudged(key, FriendOutcome::zombie, ZombieType::unknown);
     const Text remark = zombieRemarkName(context.state.takeRemarkNumber());
     if (context.state.screeningOptions().remarkWhileSending) {
         const int ret = setRemarkName(context, from, remark);
         if (context.stopped()) return;
+        if (ret == 0) context.state.runJournal().remarkGiven(key, remark);
         // The end-of-run remarking gives this friend its remark after all.
         if (ret != 0 && !failureCountdownHoldingTheRun(context, failureKindOf(ret))) return;
     }
