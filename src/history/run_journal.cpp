@@ -147,14 +147,18 @@ void RunJournal::post(std::function<void(QSqlDatabase&)> task) {
     wake_.notify_one();
 }
 
-void RunJournal::write(std::function<bool(QSqlDatabase&, long long runId)> change) {
-    post([this, change = std::move(change)](QSqlDatabase& database) {
-        if (!database.isOpen() || !runOpen_) return;
+void RunJournal::write(std::function<bool(QSqlDatabase&, long long runId)> change, bool onlyWhileOpen) {
+    post([this, change = std::move(change), onlyWhileOpen](QSqlDatabase& database) {
+        if (!database.isOpen() || runId_ == 0 || (onlyWhileOpen && !runOpen_)) return;
         if (database.transaction() && change(database, runId_) && database.commit()) return;
         database.rollback();
-        if (std::exchange(failureTold_, true)) return;
-        tell_(fromUtf8("检测记录写入失败（磁盘已满或无法写入），检测继续，但结果不会被保存"));
+        tellFailureOnce();
     });
+}
+
+void RunJournal::tellFailureOnce() {
+    if (std::exchange(failureTold_, true)) return;
+    tell_(fromUtf8("检测记录写入失败（磁盘已满或无法写入），检测继续，但结果不会被保存"));
 }
 
 void RunJournal::runStarted(const RunStartInfo& info, std::vector<JournaledFriend> friends) {
@@ -162,8 +166,15 @@ void RunJournal::runStarted(const RunStartInfo& info, std::vector<JournaledFrien
         runOpen_ = true;
         runId_ = 0;
     });
-    write([this, info, friends = std::move(friends)](QSqlDatabase& database, long long) {
-        return insertRun(database, info, runId_) && insertFriends(database, runId_, friends);
+    post([this, info, friends = std::move(friends)](QSqlDatabase& database) {
+        if (!database.isOpen()) return;
+        if (database.transaction() && insertRun(database, info, runId_) && insertFriends(database, runId_, friends) &&
+            database.commit()) {
+            return;
+        }
+        database.rollback();
+        runId_ = 0;
+        tellFailureOnce();
     });
 }
 
@@ -223,7 +234,7 @@ void RunJournal::runEnded(RunEnd how) {
         query.addBindValue(now());
         query.addBindValue(runId);
         return query.exec();
-    });
+    }, false);
     post([this](QSqlDatabase&) { runOpen_ = false; });
 }
 

@@ -43,8 +43,10 @@ public:
 
 private:
     void serve(const std::filesystem::path& file);
-    // A write to the run going on, in a transaction of its own; a failed one is said once.
-    void write(std::function<bool(QSqlDatabase&, long long runId)> change);
+    // A write to the run going on (or, unless `onlyWhileOpen`, to the last run), in a transaction of
+    // its own; a failed one is said once.
+    void write(std::function<bool(QSqlDatabase&, long long runId)> change, bool onlyWhileOpen = true);
+    void tellFailureOnce();
 
     std::function<void(const Text&)> tell_;
     QString connectionName_;

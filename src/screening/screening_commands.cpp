@@ -157,6 +157,12 @@ void ScreeningCommands::breakOff() {
     brokenOff_ = BrokenOffRun::capture(state_);
 }
 
+void ScreeningCommands::forgetBrokenOffRun() {
+    if (!brokenOff_) return;
+    brokenOff_.reset();
+    state_.runJournal().runEnded(RunEnd::abandoned);
+}
+
 void ScreeningCommands::togglePause() {
     // Goes by the caption: a failure countdown on the sync thread may have let the flag go meanwhile.
     pauseShown_ = !pauseShown_;

@@ -35,7 +35,8 @@ public:
     // unjudged, and is kept to go on in the next session; a remark-all run just ends.
     void breakOff();
     bool hasBrokenOffRun() const { return brokenOff_.has_value(); }
-    void forgetBrokenOffRun() { brokenOff_.reset(); }
+    // The user's own log-out: the run broken off is given up, here and in the journal.
+    void forgetBrokenOffRun();
     // The session ended: no longer paused, the pause button reads "暂停".
     void resetPause();
     bool running() const { return running_; }

@@ -7,7 +7,8 @@
 #include <QSqlQuery>
 
 #include <csignal>
-#include <fstream>
+#include <future>
+#include <mutex>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -87,7 +88,7 @@ TEST(RunJournal, KeepsEachOutcomeAsItIsDecidedAndTheZombieRemarkGiven) {
     EXPECT_EQ(run->friends[1].remarkGiven, fromUtf8("A0000Tarsel检测僵尸0000"));
     EXPECT_EQ(readOn(*writer, [](QSqlDatabase& db) {
                   QSqlQuery query(db);
-                  query.exec("SELECT zombie_type FROM friends WHERE outcome = 'zombie'");
+                  query.exec(QStringLiteral("SELECT zombie_type FROM friends WHERE outcome = 'zombie'"));
                   return query.next() ? query.value(0).toString() : QString();
               }),
               QStringLiteral("拉黑"));
@@ -188,13 +189,13 @@ TEST(RunJournal, MovesAnUnusableFileAsideAndStartsANewOne) {
         {"from a newer Velmo",
          [](const std::filesystem::path& file) {
              { RunJournal writer(file, [](const Text&) {}); }
-             auto db = QSqlDatabase::addDatabase("QSQLITE", "newer");
+             auto db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("newer"));
              db.setDatabaseName(QString::fromStdString(file.string()));
              db.open();
              QSqlQuery(db).exec(QStringLiteral("PRAGMA user_version = %1").arg(kJournalSchemaVersion + 1));
              db.close();
              db = QSqlDatabase();
-             QSqlDatabase::removeDatabase("newer");
+             QSqlDatabase::removeDatabase(QStringLiteral("newer"));
          }},
     };
     for (const auto& [name, spoil] : cases) {
