@@ -61,7 +61,8 @@ private Q_SLOTS:
         velmo_ = std::make_unique<VelmoApplication>(fixture_->settings(), *dialogs_);
         velmo_->show();
         QTRY_VERIFY(velmo_->window().statusPart(0).startsWith(u"运行时间："_s));
-        controls().编辑框_发送间隔->setText(u"3000"_s);
+        // Waits run at a hundredth: 100 ms between friends, time enough for each notice on a busy machine.
+        controls().编辑框_发送间隔->setText(u"10000"_s);
         controls().编辑框_失败暂停->setText(u"3"_s);
         QTest::mouseClick(controls().按钮_登录, Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(controls().超级列表框_好友->model()->rowCount(), kFriends, 10000);
@@ -82,7 +83,9 @@ private Q_SLOTS:
 
     void bothRunsAreListedWithTheirZombiesAndTheNewOnes() {
         runToTheEnd();
-        // The second run goes to the zombies still ticked: the same ones, none new.
+        QTRY_COMPARE(controls().超级列表框_不是好友->model()->rowCount(), kZombies);
+        // The second run goes to the zombies, ticked again: the same ones, none new.
+        controls().菜单_标记僵尸->trigger();
         runToTheEnd();
         HistoryWindow* window = openHistory();
         QVERIFY(window);
