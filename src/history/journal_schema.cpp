@@ -14,7 +14,8 @@ namespace {
 // Step i brings a database of version i to version i + 1; a new Velmo adds a step, never edits one.
 constexpr std::array<const char*, kJournalSchemaVersion> kMigrations = {
     "CREATE TABLE runs(id INTEGER PRIMARY KEY, account_nick TEXT NOT NULL, account_uin TEXT NOT NULL,"
-    " started INTEGER NOT NULL, ended INTEGER, interval_ms INTEGER, texts TEXT, mode TEXT, how TEXT);"
+    " started INTEGER NOT NULL, ended INTEGER, interval_ms INTEGER, texts TEXT, mode TEXT, how TEXT,"
+    " checked INTEGER, deleted INTEGER, blocked INTEGER, zombies INTEGER, remarked INTEGER);"
     "CREATE TABLE friends(id INTEGER PRIMARY KEY, run_id INTEGER NOT NULL REFERENCES runs(id),"
     " position INTEGER NOT NULL, nick TEXT NOT NULL, remark TEXT NOT NULL, sex TEXT NOT NULL,"
     " province TEXT NOT NULL, outcome TEXT NOT NULL, zombie_type TEXT, remark_given TEXT,"

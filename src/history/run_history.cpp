@@ -4,6 +4,9 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <array>
+#include <utility>
+
 #include "history/journal_values.h"
 #include "http/csv_text.h"
 #include "http/code_pages.h"
@@ -23,20 +26,42 @@ Text howInWords(const QVariant& how) {
 
 }  // namespace
 
+namespace {
+
+// Each count of a run, from its own friends through the (run, outcome) index.
+constexpr std::array<std::pair<const char*, const char*>, 5> kCounts = {{
+    {"checked", "outcome IN ('fan', 'zombie', 'send_failed')"},
+    {"deleted", "outcome = 'zombie' AND zombie_type = '删除'"},
+    {"blocked", "outcome = 'zombie' AND zombie_type = '拉黑'"},
+    {"zombies", "outcome = 'zombie'"},
+    {"remarked", "outcome = 'zombie' AND remark_given IS NOT NULL AND COALESCE(remark_verified, 1) = 1"},
+}};
+
+QString counted(const char* condition, const QString& run) {
+    return QStringLiteral("(SELECT COUNT(*) FROM friends f WHERE f.run_id = %1 AND %2)").arg(run, QString::fromUtf8(condition));
+}
+
+}  // namespace
+
+QString runCountsUpdate() {
+    QStringList columns;
+    for (const auto& [column, condition] : kCounts) {
+        columns << QLatin1String(column) + QStringLiteral(" = ") + counted(condition, QStringLiteral("runs.id"));
+    }
+    return QStringLiteral("UPDATE runs SET ") + columns.join(QStringLiteral(", ")) + QStringLiteral(" WHERE id = ?");
+}
+
 std::vector<RunSummary> readRunSummaries(QSqlDatabase& database) {
     std::vector<RunSummary> runs;
     QSqlQuery query(database);
     query.setForwardOnly(true);
-    // Each run's counts from its own friends, read through the (run, outcome) index.
-    if (!query.exec(QStringLiteral(
-            "SELECT r.id, r.started, r.ended, r.account_nick, r.how,"
-            " (SELECT COUNT(*) FROM friends f WHERE f.run_id = r.id AND f.outcome IN ('fan', 'zombie', 'send_failed')),"
-            " (SELECT COUNT(*) FROM friends f WHERE f.run_id = r.id AND f.outcome = 'zombie' AND f.zombie_type = '删除'),"
-            " (SELECT COUNT(*) FROM friends f WHERE f.run_id = r.id AND f.outcome = 'zombie' AND f.zombie_type = '拉黑'),"
-            " (SELECT COUNT(*) FROM friends f WHERE f.run_id = r.id AND f.outcome = 'zombie'),"
-            " (SELECT COUNT(*) FROM friends f WHERE f.run_id = r.id AND f.outcome = 'zombie'"
-            "   AND f.remark_given IS NOT NULL AND COALESCE(f.remark_verified, 1) = 1)"
-            " FROM runs r ORDER BY r.id DESC"))) {
+    // An ended run's counts are in its row; a run going on, or killed, is counted now.
+    QStringList counts;
+    for (const auto& [column, condition] : kCounts) {
+        counts << QStringLiteral("COALESCE(r.%1, %2)").arg(QLatin1String(column), counted(condition, QStringLiteral("r.id")));
+    }
+    if (!query.exec(QStringLiteral("SELECT r.id, r.started, r.ended, r.account_nick, r.how, ") + counts.join(u',') +
+                    QStringLiteral(" FROM runs r ORDER BY r.id DESC"))) {
         return runs;
     }
     while (query.next()) {
@@ -56,17 +81,23 @@ std::vector<RunSummary> readRunSummaries(QSqlDatabase& database) {
 
 std::vector<RunZombie> readRunZombies(QSqlDatabase& database, long long runId) {
     std::vector<RunZombie> zombies;
+    // The run before is the account's newest earlier one.
+    QSqlQuery before(database);
+    before.prepare(QStringLiteral("SELECT MAX(b.id) FROM runs b, runs r WHERE r.id = ? AND b.id < r.id"
+                                  " AND b.account_uin = r.account_uin AND b.account_nick = r.account_nick"));
+    before.addBindValue(runId);
+    const long long previous = before.exec() && before.next() ? before.value(0).toLongLong() : 0;
     QSqlQuery query(database);
     query.setForwardOnly(true);
-    // The run before is the account's newest earlier one; a zombie of it is the same person when
-    // nickname, sex and province agree (its remark is the one Velmo gave).
+    // A zombie of the run before is the same person when nickname, sex and province agree (its remark
+    // is the one Velmo gave); looked up by nickname, not by outcome, of which a run has thousands alike.
     query.prepare(QStringLiteral(
         "SELECT f.nick, COALESCE(f.remark_given, f.remark), COALESCE(f.zombie_type, ''),"
-        " NOT EXISTS (SELECT 1 FROM friends p WHERE p.run_id = (SELECT MAX(b.id) FROM runs b, runs r"
-        "   WHERE r.id = :run AND b.id < r.id AND b.account_uin = r.account_uin AND b.account_nick = r.account_nick)"
-        "   AND p.outcome = 'zombie' AND p.nick = f.nick AND p.sex = f.sex AND p.province = f.province)"
+        " NOT EXISTS (SELECT 1 FROM friends p INDEXED BY friends_by_nick WHERE p.run_id = :previous"
+        "   AND p.nick = f.nick AND p.outcome = 'zombie' AND p.sex = f.sex AND p.province = f.province)"
         " FROM friends f WHERE f.run_id = :run AND f.outcome = 'zombie' ORDER BY f.position"));
     query.bindValue(QStringLiteral(":run"), runId);
+    query.bindValue(QStringLiteral(":previous"), previous);
     if (!query.exec()) return zombies;
     while (query.next()) {
         zombies.push_back({.nickName = programText(query.value(0).toString()),

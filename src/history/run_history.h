@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QSqlDatabase>
+#include <QString>
 
 #include <cstdint>
 #include <string>
@@ -31,6 +32,10 @@ struct RunZombie {
     Text type;  // "删除", "拉黑", or empty when not told apart
     bool isNew = false;
 };
+
+// The statement that writes a run's counts into its row when it ends (one bound value: the run's id),
+// so listing the runs reads each ended run's row alone.
+QString runCountsUpdate();
 
 // On the journal's thread.
 std::vector<RunSummary> readRunSummaries(QSqlDatabase& database);

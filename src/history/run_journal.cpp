@@ -8,6 +8,7 @@
 
 #include "history/journal_schema.h"
 #include "history/journal_values.h"
+#include "history/run_history.h"
 #include "http/code_pages.h"
 
 namespace velmo {
@@ -185,7 +186,8 @@ void RunJournal::runResumed(long long runId) {
     });
     write([](QSqlDatabase& database, long long id) {
         QSqlQuery query(database);
-        query.prepare(QStringLiteral("UPDATE runs SET how = NULL, ended = NULL WHERE id = ?"));
+        query.prepare(QStringLiteral("UPDATE runs SET how = NULL, ended = NULL, checked = NULL, deleted = NULL, blocked = NULL,"
+                                     " zombies = NULL, remarked = NULL WHERE id = ?"));
         query.addBindValue(id);
         return query.exec();
     });
@@ -233,7 +235,10 @@ void RunJournal::runEnded(RunEnd how) {
         query.addBindValue(runEndName(how));
         query.addBindValue(now());
         query.addBindValue(runId);
-        return query.exec();
+        QSqlQuery counts(database);
+        counts.prepare(runCountsUpdate());
+        counts.addBindValue(runId);
+        return query.exec() && counts.exec();
     }, false);
     post([this](QSqlDatabase&) { runOpen_ = false; });
 }
