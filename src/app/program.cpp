@@ -80,6 +80,7 @@ Text runningTimeText(std::chrono::seconds elapsed) {
 Program::Program(RunSettings settings, MainView& view)
     : state_(std::move(settings)),
       view_(view),
+      journal_(state_.runPath("velmo.db"), [&view](const Text& problem) { view.setStatusText(1, problem); }),
       login_(state_, view_,
              LoginSteps{.resetSession =
                             [this] {
@@ -90,6 +91,7 @@ Program::Program(RunSettings settings, MainView& view)
                         .restartSyncLoop = [this] { restartSyncLoop(); }}),
       screening_(state_, view_),
       loginCaption_(shellTexts().logIn) {
+    state_.setRunJournal(journal_);
     setTimeScale(state_.settings().timeScale);
     setDefaultUserAgent(state_.settings().userAgent);
     state_.setSessionEndHandler([this](int code) {
@@ -290,7 +292,8 @@ void Program::setLoginCaption(const Text& caption) {
 
 void Program::shutdown() {
     closing_.request_stop();
-    screening_.stop();
+    // Closing the program is not the user giving up the run: the next start offers to go on with it.
+    screening_.stop(RunEnd::closed);
     groupMemberReader_.stop();
     login_.stop();
     syncLoop_.stop();

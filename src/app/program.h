@@ -13,6 +13,7 @@
 #include "core/main_view.h"
 #include "core/program_state.h"
 #include "core/worker.h"
+#include "history/run_journal.h"
 #include "screening/screening_commands.h"
 #include "session/qr_login.h"
 
@@ -30,6 +31,8 @@ public:
 
     ProgramState& state() { return state_; }
     const RunSettings& settings() const { return state_.settings(); }
+    // velmo.db in the run directory: the runs and their outcomes, read by the history window.
+    RunJournal& journal() { return journal_; }
     MainView& view() { return view_; }
     // Requested when the program closes; long operations on the GUI thread observe it.
     std::stop_token closingToken() const { return closing_.get_token(); }
@@ -89,6 +92,7 @@ private:
 
     ProgramState state_;
     MainView& view_;
+    RunJournal journal_;  // outlives the workers that tell it
     // Carries a worker's report of the session's end to the GUI thread; its queue dies with the program.
     QObject guiThreadContext_;
     std::stop_source closing_;

@@ -5,6 +5,7 @@
 #include "core/main_view.h"
 #include "core/program_state.h"
 #include "http/code_pages.h"
+#include "http/csv_text.h"
 #include "http/text_files.h"
 
 namespace velmo {
@@ -63,6 +64,18 @@ Text groupMemberText(const std::vector<ContactRecord>& members) {
     return text;
 }
 
+std::string friendSheetText(const std::vector<ContactRecord>& friends, const std::vector<Text>& results) {
+    std::string text(kUtf8ByteOrderMark);
+    text += csvRecord({"序号", "微信名称", "性别", "备注名称", "省份", "城市", "结果", "类型"});
+    for (std::size_t i = 0; i < friends.size(); ++i) {
+        const ContactRecord& record = friends[i];
+        const Text result = i < results.size() ? results[i] : Text();
+        text += csvRecord({std::to_string(i + 1), toUtf8(record.nickName), toUtf8(record.sex), toUtf8(record.remarkName),
+                           toUtf8(record.province), toUtf8(record.city), toUtf8(result), {}});
+    }
+    return text;
+}
+
 void exportFans(ProgramState& state, MainView& view) {
     writeExport(state, view, "粉丝列表.txt", fanListText(state.contacts().friends(), 0), "粉丝列表.txt");
 }
@@ -73,6 +86,12 @@ void exportZombies(ProgramState& state, MainView& view) {
 
 void exportFriendDetails(ProgramState& state, MainView& view) {
     writeExport(state, view, "好友信息.txt", friendDetailsText(state.contacts().friends()), "\\好友信息.txt");
+}
+
+void exportFriendSheet(ProgramState& state, MainView& view) {
+    writeExport(state, view, "好友列表.csv",
+                friendSheetText(state.contacts().friends(), state.friendRows().column(ProgramState::kResultColumn)),
+                "好友列表.csv");
 }
 
 void writeGroupMemberFile(ProgramState& state, MainView& view, const std::vector<ContactRecord>& members) {

@@ -20,12 +20,18 @@ Text friendDetailsText(const std::vector<ContactRecord>& friends);
 // Every member's details, each line ended by a tab and CR LF.
 Text groupMemberText(const std::vector<ContactRecord>& members);
 
+// 好友列表.csv: UTF-8 with its byte-order mark, CR LF, a header row, then each friend with the
+// "结果" cell the list shows; 类型 (deleted or blocked) stays empty until notices are told apart.
+std::string friendSheetText(const std::vector<ContactRecord>& friends, const std::vector<Text>& results);
+
 // Menu "导出粉丝".
 void exportFans(ProgramState& state, MainView& view);
 // Menu "导出僵尸" and the link "导出名单".
 void exportZombies(ProgramState& state, MainView& view);
 // The link "导出好友信息".
 void exportFriendDetails(ProgramState& state, MainView& view);
+// Menu "导出表格(CSV)".
+void exportFriendSheet(ProgramState& state, MainView& view);
 // The last step of the group-member export.
 void writeGroupMemberFile(ProgramState& state, MainView& view, const std::vector<ContactRecord>& members);
 

@@ -25,6 +25,7 @@ auto& fieldIn(Record& record, ContactField field) {
         case ContactField::alias: return record.alias;
         case ContactField::sex: return record.sex;
         case ContactField::province: return record.province;
+        case ContactField::city: return record.city;
         case ContactField::signature: return record.signature;
         case ContactField::remarkName: return record.remarkName;
         case ContactField::pyInitial: return record.pyInitial;
@@ -49,6 +50,7 @@ std::optional<ContactField> contactFieldNamed(std::string_view key) {
     };
     switch (key.size()) {
         case 3: return named({ContactField::sex});
+        case 4: return named({ContactField::city});
         case 5: return named({ContactField::alias});
         case 8: return named({ContactField::userName, ContactField::nickName, ContactField::province});
         case 9: return named({ContactField::signature, ContactField::pyInitial});

@@ -21,29 +21,30 @@ enum class ContactField : std::uint8_t {
     alias,
     sex,
     province,
+    city,
     signature,
     remarkName,
     pyInitial,
     remarkPyInitial,
     encryChatRoomId,
 };
-inline constexpr std::size_t kContactFieldCount = 11;
+inline constexpr std::size_t kContactFieldCount = 12;
 
 Text& fieldOf(ContactRecord& record, ContactField field);
 const Text& fieldOf(const ContactRecord& record, ContactField field);
 
 // The names of the members of a contact object that give the fields, in the fields' order.
 inline constexpr std::array<std::string_view, kContactFieldCount> kContactFieldNames = {
-    "UserName", "NickName", "HeadImgUrl", "Alias", "Sex", "Province", "Signature", "RemarkName", "PYInitial",
+    "UserName", "NickName", "HeadImgUrl", "Alias", "Sex", "Province", "City", "Signature", "RemarkName", "PYInitial",
     "RemarkPYInitial", "EncryChatRoomId"};
 // The field a member of a contact object names, if a record keeps it.
 std::optional<ContactField> contactFieldNamed(std::string_view key);
 
-// Fields nobody shows (head image URL, alias, province, signature): a list keeps
+// Fields nobody shows (head image URL, alias, province, city, signature): a list keeps
 // them as the service sent them and cleans them when they are read.
 constexpr bool cleanedWhenRead(ContactField field) {
     return field == ContactField::headImgUrl || field == ContactField::alias || field == ContactField::province ||
-           field == ContactField::signature;
+           field == ContactField::city || field == ContactField::signature;
 }
 
 // A field's value as the service sent it, in UTF-8: a string's text between its

@@ -15,6 +15,7 @@ struct ContactRecord {
     Text alias;
     Text sex;  // "男", "女" or "未知"
     Text province;
+    Text city;
     Text signature;
     int memberCount = 0;  // group chats: members read at login
     Text remarkName;

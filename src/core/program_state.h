@@ -15,6 +15,7 @@
 
 #include "core/contact_lists.h"
 #include "core/list_table.h"
+#include "core/run_journal_port.h"
 #include "core/run_settings.h"
 #include "core/zombie_list.h"
 #include "http/cookie_jar.h"
@@ -96,6 +97,11 @@ public:
     CookieJar& cookieJar() { return cookieJar_; }
     WebClient webClient(std::stop_token stop = {}) { return WebClient(cookieJar_, cookieFilePath(), std::move(stop)); }
 
+    // Where the screening run reports what it decides; set before any worker runs. Without a
+    // journal of its own the program keeps nothing beyond the window.
+    RunJournalPort& runJournal() { return *runJournal_; }
+    void setRunJournal(RunJournalPort& journal) { runJournal_ = &journal; }
+
     ContactLists& contacts() { return contacts_; }
     // The rows of 超级列表框_好友: 编号, 微信名称, 性别, 备注名称, 结果; row r shows friend r.
     // Only the ticks and 结果 are kept in the table; the other cells are read from the friend.
@@ -158,6 +164,8 @@ private:
 
     const RunSettings settings_;
     std::function<void(int code)> sessionEndHandler_;
+    RunJournalPort noJournal_;
+    RunJournalPort* runJournal_ = &noJournal_;
     mutable std::mutex mutex_;
     SessionState session_;
     CookieJar cookieJar_;

@@ -8,6 +8,7 @@ namespace velmo {
 Text zombieKindText(ZombieKind kind) {
     static const Text deleted = fromUtf8("删除");
     static const Text blocked = fromUtf8("拉黑");
+    if (kind == ZombieKind::unknown) return {};
     return kind == ZombieKind::blocked ? blocked : deleted;
 }
 
@@ -22,14 +23,14 @@ void ZombieList::add(const Text& userName, const Text& nickName, const Text& rem
     Listed& listed = entry->second;
     if (added) {
         listed.row = rows_.appendNumberedRow({nickName, remark, zombieKindText(kind)}, false) - 1;
-    } else if (listed.kind == ZombieKind::deleted && kind == ZombieKind::blocked) {
-        --deleted_;
+    } else if (listed.kind != ZombieKind::blocked && kind == ZombieKind::blocked) {
+        if (listed.kind == ZombieKind::deleted) --deleted_;
         rows_.setCell(listed.row, kKindColumn, zombieKindText(kind));
     } else {
         return;
     }
     listed.kind = kind;
-    ++(kind == ZombieKind::blocked ? blocked_ : deleted_);
+    if (kind != ZombieKind::unknown) ++(kind == ZombieKind::blocked ? blocked_ : deleted_);
 }
 
 void ZombieList::followRemark(const Text& userName, const Text& remark) {

@@ -12,7 +12,11 @@
 
 namespace velmo {
 
-enum class ZombieKind { deleted, blocked };
+enum class ZombieKind {
+    deleted,
+    blocked,
+    unknown,  // listed from an earlier program run that did not keep which notice came
+};
 
 class ZombieList {
 public:
@@ -49,7 +53,7 @@ private:
     int blocked_ = 0;
 };
 
-// "删除" or "拉黑".
+// "删除" or "拉黑"; "" when unknown.
 Text zombieKindText(ZombieKind kind);
 
 }  // namespace velmo

@@ -6,10 +6,6 @@
 
 namespace velmo {
 
-BrokenOffRun::FriendKey BrokenOffRun::keyOf(const ContactRecord& record) {
-    return {record.nickName, record.remarkName, record.sex, record.province};
-}
-
 BrokenOffRun BrokenOffRun::capture(ProgramState& state) {
     BrokenOffRun run;
     const ListTable& rows = state.friendRows();
@@ -30,7 +26,25 @@ BrokenOffRun BrokenOffRun::capture(ProgramState& state) {
         } else {
             continue;
         }
-        run.byKey_[keyOf(friends[i])].push_back({outcome, friends[i].userName});
+        run.byKey_[FriendKey::of(friends[i])].push_back({outcome, friends[i].userName});
+    }
+    return run;
+}
+
+BrokenOffRun BrokenOffRun::fromJournal(const std::vector<JournaledFriend>& friends) {
+    BrokenOffRun run;
+    for (const JournaledFriend& entry : friends) {
+        Outcome outcome;
+        switch (entry.outcome) {
+            case FriendOutcome::fan: outcome = Outcome::fan; break;
+            case FriendOutcome::zombie: outcome = Outcome::zombie; break;
+            case FriendOutcome::leftOut: outcome = Outcome::leftOut; break;
+            default: continue;  // not judged: its text goes out (again)
+        }
+        if (outcome == Outcome::zombie && isZombieRemark(entry.remarkGiven)) {
+            run.zombieRemarks_[entry.remarkGiven].push_back({outcome, {}});
+        }
+        run.byKey_[entry.key].push_back({outcome, {}});
     }
     return run;
 }
@@ -38,7 +52,7 @@ BrokenOffRun BrokenOffRun::capture(ProgramState& state) {
 int BrokenOffRun::restoreInto(ProgramState& state) const {
     const std::vector<ContactRecord> friends = state.contacts().friends();
     std::map<FriendKey, int> keysNow;
-    for (const ContactRecord& record : friends) ++keysNow[keyOf(record)];
+    for (const ContactRecord& record : friends) ++keysNow[FriendKey::of(record)];
 
     ListTable& rows = state.friendRows();
     int judged = 0;
@@ -46,11 +60,11 @@ int BrokenOffRun::restoreInto(ProgramState& state) const {
         const ContactRecord& record = friends[i];
         const int row = static_cast<int>(i);
         const auto remark = zombieRemarks_.find(record.remarkName);
-        const auto known = byKey_.find(keyOf(record));
+        const auto known = byKey_.find(FriendKey::of(record));
         const Judged* judgedBefore = nullptr;
         if (remark != zombieRemarks_.end() && remark->second.size() == 1) {
             judgedBefore = &remark->second.front();  // the remark Velmo gave marks the friend, whatever else changed
-        } else if (known != byKey_.end() && known->second.size() == 1 && keysNow[keyOf(record)] == 1) {
+        } else if (known != byKey_.end() && known->second.size() == 1 && keysNow[FriendKey::of(record)] == 1) {
             judgedBefore = &known->second.front();
         } else {
             continue;

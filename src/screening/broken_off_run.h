@@ -6,9 +6,9 @@
 #pragma once
 
 #include <map>
-#include <tuple>
 #include <vector>
 
+#include "core/run_journal_port.h"
 #include "http/text_ops.h"
 
 namespace velmo {
@@ -22,6 +22,8 @@ public:
     // left out (unticked, no result). A ticked friend without a result, or with "粉丝" (its text
     // went out but the run broke off before its judgement), is not yet judged.
     static BrokenOffRun capture(ProgramState& state);
+    // A run the journal kept from an earlier program run: its fans, zombies and friends left out.
+    static BrokenOffRun fromJournal(const std::vector<JournaledFriend>& friends);
 
     // Marks the friends of the list read in the new session: judged ones get their result back
     // (fans unticked, zombies ticked and marked), those left out are unticked. A friend known
@@ -34,11 +36,8 @@ private:
     enum class Outcome { fan, zombie, leftOut };
     struct Judged {
         Outcome outcome;
-        Text userName;  // in the session of the break: the zombie list knows its zombies by it
+        Text userName;  // in the session of the break: the zombie list knows its zombies by it; "" from the journal
     };
-    using FriendKey = std::tuple<Text, Text, Text, Text>;  // nickname, remark, sex, province
-    static FriendKey keyOf(const ContactRecord& record);
-
     std::map<FriendKey, std::vector<Judged>> byKey_;
     std::map<Text, std::vector<Judged>> zombieRemarks_;  // the zombies of the run by the zombie remark each carries
 };

@@ -90,6 +90,7 @@ bool remarkZombiesAfterRun(const ScreeningContext& context) {
             if (!failureCountdown(context, failureKindOf(ret))) return false;
         }
         if (context.stopped()) return false;
+        if (record) context.state.runJournal().remarkGiven(FriendKey::of(*record), remark);
         ++remarked;
         given.push_back({userName, remark});
         context.view.setStatusText(1, progressText(texts().zombieProgress, remarked, total));

@@ -1,9 +1,15 @@
 #include "screening/screening_commands.h"
 
+#include <chrono>
+#include <future>
+
 #include "core/main_view.h"
+#include "core/wait.h"
+#include "core/zombie_count.h"
 #include "core/program_state.h"
 #include "http/code_pages.h"
 #include "screening/remark_operations.h"
+#include "screening/remark_names.h"
 #include "screening/screening_context.h"
 #include "screening/result_marks.h"
 #include "screening/run_confirmation.h"
@@ -12,6 +18,8 @@
 
 namespace velmo {
 namespace {
+
+constexpr int kJournalPollMilliseconds = 20;
 
 struct RunTexts {
     Text start = fromUtf8("开始");
@@ -65,23 +73,35 @@ void ScreeningCommands::startRun() {
     }
     bool resuming = false;
     int judged = 0;
+    if (screening && !brokenOff_) {
+        if (readingJournal_) return;
+        brokenOff_ = journaledRun();
+        if (running_ || state_.sessionEnded()) return;  // the window kept working meanwhile
+    }
     if (screening && brokenOff_) {
         const std::optional<bool> goOn = askToResume();
         if (!goOn) return;
         resuming = *goOn;
         // Shown before the start is confirmed, so the count asked about leaves them out; asked again, the same.
-        if (resuming) judged = brokenOff_->restoreInto(state_);
+        if (resuming) {
+            judged = brokenOff_->restoreInto(state_);
+            if (journalRunId_ != 0) listRestoredZombies();
+        }
     }
     if (!confirmStart(screening, resuming)) return;
     if (screening && brokenOff_) {
+        RunJournalPort& journal = state_.runJournal();
+        journal.runResumed(journalRunId_);
         if (resuming) {
             view_.setStatusText(1, texts().restored + std::to_string(judged) + texts().people);
         } else {
+            journal.runEnded(RunEnd::abandoned);
             // The zombies of the old run were kept for it; a new run finds them anew.
             state_.zombieList().clear();
             state_.setRemarkSequence(1);
         }
         brokenOff_.reset();
+        journalRunId_ = 0;
     }
     running_ = true;
     screeningRunning_ = screening;
@@ -108,31 +128,78 @@ std::optional<bool> ScreeningCommands::askToResume() {
     return choice == 0;
 }
 
+std::optional<BrokenOffRun> ScreeningCommands::journaledRun() {
+    readingJournal_ = true;
+    const SessionState session = state_.session();
+    std::future<std::optional<UnfinishedRun>> reading =
+        std::async(std::launch::async, [&journal = state_.runJournal(), account = RunAccount{session.selfNickName, session.uin}] {
+            return journal.unfinishedRun(account);
+        });
+    while (reading.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+        waitWithEvents(kJournalPollMilliseconds);
+    }
+    readingJournal_ = false;
+    const std::optional<UnfinishedRun> run = reading.get();
+    if (!run) return std::nullopt;
+    journalRunId_ = run->id;
+    journaledKinds_.clear();
+    journaledKindsByRemark_.clear();
+    for (const JournaledFriend& entry : run->friends) {
+        if (entry.outcome != FriendOutcome::zombie) continue;
+        const ZombieKind kind = entry.type == ZombieType::blocked   ? ZombieKind::blocked
+                                : entry.type == ZombieType::deleted ? ZombieKind::deleted
+                                                                    : ZombieKind::unknown;
+        journaledKinds_[entry.key] = kind;
+        if (!entry.remarkGiven.empty()) journaledKindsByRemark_[entry.remarkGiven] = kind;
+    }
+    return BrokenOffRun::fromJournal(run->friends);
+}
+
+void ScreeningCommands::listRestoredZombies() {
+    const std::vector<ContactRecord> friends = state_.contacts().friends();
+    const std::vector<Text> results = state_.friendRows().column(ProgramState::kResultColumn);
+    ZombieList& zombies = state_.zombieList();
+    zombies.clear();
+    int count = 0;
+    for (std::size_t i = 0; i < friends.size() && i < results.size(); ++i) {
+        if (results[i] != resultMarks().zombie) continue;
+        const Text remark = isZombieRemark(friends[i].remarkName) ? friends[i].remarkName : zombieRemarkName(count + 1);
+        const auto byKey = journaledKinds_.find(FriendKey::of(friends[i]));
+        const auto byRemark = journaledKindsByRemark_.find(friends[i].remarkName);
+        const ZombieKind kind = byKey != journaledKinds_.end()         ? byKey->second
+                                : byRemark != journaledKindsByRemark_.end() ? byRemark->second
+                                                                             : ZombieKind::unknown;
+        zombies.add(friends[i].userName, friends[i].nickName, remark, kind);
+        ++count;
+    }
+    state_.setRemarkSequence(count + 1);
+    view_.setCaption(Caption::标签_僵尸粉数量, zombies.countCaption());
+}
+
 void ScreeningCommands::run(std::stop_token stop, bool screening, bool resuming) {
     const ScreeningContext context{state_, view_, stop};
-    if (screening) {
-        screeningRun(context, resuming ? RunStart::resume : RunStart::fresh);
-    } else {
-        remarkAllFriends(context);
-    }
-    // Ended by "停止" or the end of the session (whoever stopped it has set the caption), or at its end,
-    // or because nothing was left to send.
+    const bool finished = screening ? screeningRun(context, resuming ? RunStart::resume : RunStart::fresh)
+                                    : remarkAllFriends(context);
+    // Ended by "停止" or the end of the session (whoever stopped it has set the caption and told the
+    // journal how), or because nothing was left to send.
     if (context.stopped()) return;
+    if (screening && finished) state_.runJournal().runEnded(RunEnd::finished);
     running_ = false;
     view_.showProgress(0, 0, std::nullopt);
     view_.setCaption(Caption::按钮_开始群发, texts().start);
 }
 
-void ScreeningCommands::stop() {
+void ScreeningCommands::stop(RunEnd how) {
     screeningThread_.stop();
     if (!running_.exchange(false)) return;
+    if (screeningRunning_) state_.runJournal().runEnded(how);
     view_.setCaption(Caption::按钮_开始群发, texts().start);
     view_.showProgress(0, 0, std::nullopt);
 }
 
 void ScreeningCommands::breakOff() {
     const bool screeningWasRunning = running_ && screeningRunning_;
-    stop();
+    stop(RunEnd::sessionEnded);
     if (!screeningWasRunning) return;
     // The friend in flight got its text, but its notice may be lost with the session: not judged.
     const SendJob inFlight = state_.currentSendJob();
@@ -142,6 +209,12 @@ void ScreeningCommands::breakOff() {
         rows.setCell(row, ProgramState::kResultColumn, {});
     }
     brokenOff_ = BrokenOffRun::capture(state_);
+}
+
+void ScreeningCommands::forgetBrokenOffRun() {
+    if (!brokenOff_) return;
+    brokenOff_.reset();
+    state_.runJournal().runEnded(RunEnd::abandoned);
 }
 
 void ScreeningCommands::togglePause() {

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <atomic>
+#include <map>
 #include <optional>
 
 #include "core/worker.h"
+#include "core/zombie_list.h"
 #include "screening/broken_off_run.h"
 
 namespace velmo {
@@ -28,13 +30,15 @@ public:
     // GUI thread, after the click changed the box.
     void onRemarkZombiesOption(bool ticked);
     void onRemarkAllOption(bool ticked);
-    // Ends a running run; the start button reads "开始" again.
-    void stop();
+    // Ends a running run; the start button reads "开始" again. The journal keeps how it ended:
+    // a run stopped by the user is not offered to go on with, one ended by closing the program is.
+    void stop(RunEnd how = RunEnd::stopped);
     // GUI thread: the session ended. A screening run ends at once, the friend in flight left
     // unjudged, and is kept to go on in the next session; a remark-all run just ends.
     void breakOff();
     bool hasBrokenOffRun() const { return brokenOff_.has_value(); }
-    void forgetBrokenOffRun() { brokenOff_.reset(); }
+    // The user's own log-out: the run broken off is given up, here and in the journal.
+    void forgetBrokenOffRun();
     // The session ended: no longer paused, the pause button reads "暂停".
     void resetPause();
     bool running() const { return running_; }
@@ -45,12 +49,22 @@ private:
     std::optional<bool> askToResume();
     // Says what the run will do and asks to start it.
     bool confirmStart(bool screening, bool resuming);
+    // The journal's unfinished run of the account logged in, read off the GUI thread while the window
+    // keeps working; its id is kept to go on with.
+    std::optional<BrokenOffRun> journaledRun();
+    // After a run from the journal is restored: its zombies back in the zombie list, numbered on.
+    void listRestoredZombies();
 
     ProgramState& state_;
     MainView& view_;
     std::atomic<bool> running_{false};  // what the start button's caption says: "停止" while true
     bool pauseShown_ = false;           // the pause button reads "继续"
     bool screeningRunning_ = false;     // the run going is a screening run, not remark-all; GUI thread
+    bool readingJournal_ = false;       // a "开始" waits for the journal; GUI thread
+    long long journalRunId_ = 0;        // the journal's run that brokenOff_ came from; 0: this program's own
+    // Which notice listed each zombie of that run, by its key and by the remark it was given.
+    std::map<FriendKey, ZombieKind> journaledKinds_;
+    std::map<Text, ZombieKind> journaledKindsByRemark_;
     std::optional<BrokenOffRun> brokenOff_;
     Worker screeningThread_;
 };

@@ -21,6 +21,9 @@ constexpr int kLateNoticeLimitMilliseconds = 30000;
 // Sends the friend its text, waits the interval, and unticks it unless a notice marked it meanwhile.
 // `roundAtLastSend` becomes the sync loop's round when the text had gone out.
 bool serveFriend(const ScreeningContext& context, const SendJob& job, int interval, std::int64_t& roundAtLastSend) {
+    const auto record = context.state.contacts().friendAt(static_cast<std::size_t>(job.rowNumber - 1));
+    const FriendKey key = record ? FriendKey::of(*record) : FriendKey{};
+    context.state.runJournal().friendSent(key);
     context.state.setCurrentSendJob(job);
     if (!sendToFriend(context)) return false;
     roundAtLastSend = context.state.session().syncCounter;
@@ -30,6 +33,7 @@ bool serveFriend(const ScreeningContext& context, const SendJob& job, int interv
     const int row = job.rowNumber - 1;
     if (context.state.friendRows().cell(row, ProgramState::kResultColumn) == resultMarks().fan) {
         context.state.friendRows().setTicked(row, false);
+        context.state.runJournal().friendJudged(key, FriendOutcome::fan, ZombieType::unknown);
     }
     return !context.stopped();
 }
@@ -69,6 +73,25 @@ void tickLateZombies(const ScreeningContext& context, const std::vector<SendJob>
     }
 }
 
+// Tells the journal a fresh run starts: the account, the settings, and every friend, ticked or left out.
+void journalRunStart(const ScreeningContext& context) {
+    const SessionState session = context.state.session();
+    const ScreeningOptions options = context.state.screeningOptions();
+    const std::vector<ContactRecord> friends = context.state.contacts().friends();
+    const std::vector<bool> ticks = context.state.friendRows().ticks();
+    std::vector<JournaledFriend> entries;
+    entries.reserve(friends.size());
+    for (std::size_t i = 0; i < friends.size(); ++i) {
+        const bool ticked = i < ticks.size() && ticks[i];
+        entries.push_back({FriendKey::of(friends[i]), ticked ? FriendOutcome::pending : FriendOutcome::leftOut, {}});
+    }
+    context.state.runJournal().runStarted({.account = {session.selfNickName, session.uin},
+                                           .intervalMilliseconds = leadingNumber(options.sendInterval),
+                                           .texts = context.state.massMessageLines(),
+                                           .remarkWhileSending = options.remarkWhileSending},
+                                          std::move(entries));
+}
+
 }  // namespace
 
 bool waitWhilePaused(const ScreeningContext& context) {
@@ -87,7 +110,10 @@ bool screeningRun(const ScreeningContext& context, RunStart start) {
     ListTable& rows = context.state.friendRows();
     // Going on, the friends judged before the break keep their results and get no second text.
     const bool resuming = start == RunStart::resume;
-    if (!resuming) clearResultColumn(context);
+    if (!resuming) {
+        clearResultColumn(context);
+        journalRunStart(context);
+    }
     context.state.takeRateLimited();  // notices from before this run name no text of it
     context.state.resetTooFrequent();
     const auto judged = [&rows](int row) { return !rows.cell(row, ProgramState::kResultColumn).empty(); };

@@ -26,9 +26,20 @@ const NoticeTexts& texts() {
     return all;
 }
 
+// Taken before a remark changes the friend's record.
+FriendKey journalKeyOf(ProgramState& state, const Text& userName) {
+    const std::vector<std::size_t> positions = state.contacts().positionsOf(userName);
+    const auto record = positions.empty() ? std::nullopt : state.contacts().friendAt(positions.front());
+    return record ? FriendKey::of(*record) : FriendKey{};
+}
+
 void handleZombieNotice(const ScreeningContext& context, const Text& from, ZombieKind kind) {
+    const FriendKey key = journalKeyOf(context.state, from);
     markZombieRows(context.state, from);
-    // Every piece of a text and every resend brings its own notice; the friend has its number and remark already.
+    context.state.runJournal().friendJudged(key, FriendOutcome::zombie,
+                                            kind == ZombieKind::blocked ? ZombieType::blocked : ZombieType::deleted);
+    // Every piece of a text and every resend brings its own notice, and a second run in the session finds
+    // the friend listed: it has its number and remark already.
     if (context.state.zombieList().contains(from)) {
         addZombieListRow(context, from, {}, kind);
         return;
@@ -37,6 +48,7 @@ void handleZombieNotice(const ScreeningContext& context, const Text& from, Zombi
     if (context.state.screeningOptions().remarkWhileSending) {
         const int ret = setRemarkName(context, from, remark);
         if (context.stopped()) return;
+        if (ret == 0) context.state.runJournal().remarkGiven(key, remark);
         // The end-of-run remarking gives this friend its remark after all.
         if (ret != 0 && !failureCountdownHoldingTheRun(context, failureKindOf(ret))) return;
     }

@@ -31,7 +31,7 @@ ContactRecord cleaned(ContactRecord record) {
     std::erase(record.userName, '"');
     std::erase(record.nickName, '"');
     record.headImgUrl = stripQuotes(record.headImgUrl);
-    for (Text* field : {&record.alias, &record.sex, &record.province, &record.signature, &record.remarkName,
+    for (Text* field : {&record.alias, &record.sex, &record.province, &record.city, &record.signature, &record.remarkName,
                         &record.pyInitial, &record.remarkPyInitial, &record.encryChatRoomId}) {
         std::erase(*field, '"');
     }
@@ -49,6 +49,7 @@ ContactRecord record(const JsonNode& member) {
                        : key == "Alias"           ? &record.alias
                        : key == "Sex"             ? &record.sex
                        : key == "Province"        ? &record.province
+                       : key == "City"            ? &record.city
                        : key == "Signature"       ? &record.signature
                        : key == "RemarkName"      ? &record.remarkName
                        : key == "PYInitial"       ? &record.pyInitial

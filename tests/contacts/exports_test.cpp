@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "contacts/name_list_import.h"
@@ -68,6 +69,7 @@ TEST_F(Exports, ReplaceTheirFileAndSaySo) {
         std::string message;
     };
     for (const auto& c : {Case{exportFans, "粉丝列表.txt", "已保存到运行目录下'粉丝列表.txt'"},
+                          Case{exportFriendSheet, "好友列表.csv", "已保存到运行目录下'好友列表.csv'"},
                           Case{exportZombies, "僵尸列表.txt", "已保存到运行目录下'僵尸列表.txt'"},
                           Case{exportFriendDetails, "好友信息.txt", "已保存到运行目录下'\\好友信息.txt'"}}) {
         writeTextFile(dir_.path() / c.file, std::string(10000, 'x'));  // an older, longer export
@@ -79,6 +81,34 @@ TEST_F(Exports, ReplaceTheirFileAndSaySo) {
     writeGroupMemberFile(state_, view_, {kFriends[0]});
     EXPECT_EQ(toUtf8(view_.messages().back()), "已保存到运行目录下'\\群成员信息.txt'");
     EXPECT_EQ(file("群成员信息.txt"), groupMemberText({kFriends[0]}));
+}
+
+// 好友列表.csv read back by Python's csv module, as a spreadsheet program would read it.
+TEST_F(Exports, TheSheetReadsBackCellForCellInAnIndependentReader) {
+    std::vector<ContactRecord> friends = kFriends;
+    friends[0].nickName = fromUtf8("张,三");
+    friends[1].nickName = fromUtf8("李\"四\"");
+    friends[2].remarkName = fromUtf8("两\r\n行");
+    friends[2].city = fromUtf8("海淀");
+    state_.contacts().replace(PackedContacts(friends), {});
+    state_.friendRows().resetRowCount(3, true);
+    state_.friendRows().setCell(1, ProgramState::kResultColumn, fromUtf8("僵尸"));
+    exportFriendSheet(state_, view_);
+    const Bytes sheet = file("好友列表.csv");
+    EXPECT_TRUE(sheet.starts_with("\xEF\xBB\xBF序号,微信名称,性别,备注名称,省份,城市,结果,类型\r\n"));
+    const std::string script =
+        "import csv,sys,json\n"
+        "rows = list(csv.reader(open(sys.argv[1], encoding='utf-8-sig', newline='')))\n"
+        "print(json.dumps(rows, ensure_ascii=False))\n";
+    writeTextFile(dir_.path() / "read.py", script);
+    const std::string command = "python3 " + (dir_.path() / "read.py").string() + " " + (dir_.path() / "好友列表.csv").string() +
+                                " > " + (dir_.path() / "rows.json").string();
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(std::string(readFileBytes(dir_.path() / "rows.json")),
+              "[[\"序号\", \"微信名称\", \"性别\", \"备注名称\", \"省份\", \"城市\", \"结果\", \"类型\"], "
+              "[\"1\", \"张,三\", \"男\", \"老张\", \"广东\", \"\", \"\", \"\"], "
+              "[\"2\", \"李\\\"四\\\"\", \"女\", \"A0000Tarsel检测僵尸0001\", \"\", \"\", \"僵尸\", \"\"], "
+              "[\"3\", \"王五\", \"未知\", \"两\\r\\n行\", \"北京\", \"海淀\", \"\", \"\"]]\n");
 }
 
 TEST_F(Exports, AFileThatCannotBeWrittenIsReportedNotConfirmed) {

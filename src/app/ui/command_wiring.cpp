@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTreeView>
@@ -14,6 +15,7 @@
 #include "app/program.h"
 #include "app/ui/dialogs.h"
 #include "app/ui/list_keys.h"
+#include "app/ui/history_window.h"
 #include "app/ui/list_table_model.h"
 #include "app/ui/mass_editor_commands.h"
 #include "app/ui/main_window.h"
@@ -121,6 +123,18 @@ void wireCommands(MainWindow& window, Program& program, Dialogs& dialogs) {
     QObject::connect(c.标签_导出名单, &ClickableLabel::clicked, &window, [&state, &view] { exportZombies(state, view); });
     QObject::connect(c.标签_导出好友信息, &ClickableLabel::clicked, &window,
                      [&state, &view] { exportFriendDetails(state, view); });
+    QObject::connect(c.菜单_导出表格, &QAction::triggered, &window, [&state, &view] { exportFriendSheet(state, view); });
+    QObject::connect(c.菜单_检测记录, &QAction::triggered, &window, [&window, &program, open = QPointer<HistoryWindow>()]() mutable {
+        if (!open) {
+            open = new HistoryWindow(program.journal(), program.view(), program.state().runPath("检测记录.csv"), &window);
+            open->setAttribute(Qt::WA_DeleteOnClose);
+        } else {
+            open->reload();
+        }
+        open->show();
+        open->raise();
+        open->activateWindow();
+    });
     QObject::connect(c.标签_导出群成员信息, &ClickableLabel::clicked, &window, [&program] { program.exportGroupMembers(); });
 }
 

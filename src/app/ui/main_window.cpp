@@ -254,6 +254,8 @@ void MainWindow::buildMenus() {
     c.菜单_导出粉丝 = menuItem(c.菜单组_好友管理, u"导出粉丝"_s, u'F');
     c.菜单_导出僵尸 = menuItem(c.菜单组_好友管理, u"导出僵尸"_s, u'Z');
     c.菜单_删除僵尸备注 = menuItem(c.菜单组_好友管理, u"删除僵尸备注"_s, u'D');
+    c.菜单_导出表格 = menuItem(c.菜单组_好友管理, u"导出表格(CSV)"_s, u'C');
+    c.菜单_检测记录 = menuItem(c.菜单组_好友管理, u"检测记录"_s, u'H');
 
     c.菜单组_操作教程 = topMenu(bar, u"操作教程"_s, u'T');
     c.菜单_操作教程 = menuItem(c.菜单组_操作教程, u"操作教程"_s, u'T');

@@ -126,6 +126,8 @@ struct MainWindowControls {
     QAction* 菜单_导出粉丝 = nullptr;
     QAction* 菜单_导出僵尸 = nullptr;
     QAction* 菜单_删除僵尸备注 = nullptr;
+    QAction* 菜单_导出表格 = nullptr;
+    QAction* 菜单_检测记录 = nullptr;
     QMenu* 菜单组_操作教程 = nullptr;
     QAction* 菜单_操作教程 = nullptr;
     QMenu* 菜单组_常见问题 = nullptr;

@@ -131,6 +131,7 @@ void WindowView::showUpdateLogModal() {
 namespace velmo {
 
 void WindowView::showQrWindow(const Bytes& picture) {
+    ++qrShown_;
     // A fresh code for an expired one goes into the open window: closing it would end the login.
     if (qrWindow_) {
         qrWindow_->controls().图片框_二维码->setJpeg(QByteArray::fromStdString(picture));
@@ -151,8 +152,9 @@ void WindowView::showQrWindow(const Bytes& picture) {
 QrCodeWindow* WindowView::qrWindow() const { return qrWindow_; }
 
 void WindowView::closeQrWindow() {
-    onGuiThread(TargetKind::qrWindow, 0, [this] {
-        if (qrWindow_) qrWindow_->close();
+    // Only the code shown when the close was asked for: a new login may show its own before the close comes.
+    onGuiThread(TargetKind::qrWindow, 0, [this, shown = qrShown_.load()] {
+        if (qrWindow_ && qrShown_ == shown) qrWindow_->close();
     });
 }
 

@@ -5,6 +5,7 @@
 
 #include <QPointer>
 
+#include <atomic>
 #include <functional>
 
 #include "core/main_view.h"
@@ -54,6 +55,7 @@ private:
     Dialogs& dialogs_;
     GuiThreadQueue* guiThread_;  // owned by the window, so work for a closed window is dropped
     QPointer<QrCodeWindow> qrWindow_;
+    std::atomic<int> qrShown_{0};  // how many codes were shown; a close is for the code of its time
     std::function<void()> qrWindowDestroyed_;
 };
 

@@ -77,6 +77,36 @@ private:
         endTheSession();
     }
 
+    // Every friend got the text, and none twice but the one in flight when the run broke off; every
+    // zombie of the run, found before the break or after it, is marked, listed once and remarked.
+    void checkTheRunWentOnOnce() {
+        std::map<std::string, int> textsTo;
+        for (const SimSentText& text : fixture_->service().sentTexts()) ++textsTo[text.toUserName];
+        QCOMPARE(static_cast<int>(textsTo.size()), kFriends);
+        int twice = 0;
+        for (const auto& [name, count] : textsTo) {
+            QVERIFY2(count <= 2, name.c_str());
+            twice += count == 2 ? 1 : 0;
+        }
+        QVERIFY(twice <= 1);
+
+        // Every zombie of the run, found before the break or after it, has its numbered remark.
+        const std::set<std::string> zombies = zombieNames();
+        std::set<std::string> remarks;
+        for (const std::string& name : zombies) {
+            const std::string remark = *fixture_->service().remarkOf(name);
+            QVERIFY2(remark.starts_with("A0000Tarsel检测僵尸"), remark.c_str());
+            remarks.insert(remark);
+        }
+        QCOMPARE(remarks.size(), zombies.size());
+        int zombieRows = 0;
+        for (int row = 0; row < kFriends; ++row) {
+            zombieRows += shown(controls().超级列表框_好友, row, 4) == u"僵尸"_s ? 1 : 0;
+        }
+        QCOMPARE(zombieRows, static_cast<int>(zombies.size()));
+        QCOMPARE(controls().超级列表框_不是好友->model()->rowCount(), static_cast<int>(zombies.size()));
+    }
+
 private Q_SLOTS:
     void init() {
         fixture_ = std::make_unique<test::LoginFixture>(test::screeningScenario(kFriends, 3, 2), todaysService());
@@ -149,31 +179,34 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(controls().按钮_开始群发->text(), u"开始"_s, 30000);
         keepScreenshot("run-went-on");
 
-        // Every friend got the text, and none twice but the one in flight when the session ended.
-        std::map<std::string, int> textsTo;
-        for (const SimSentText& text : fixture_->service().sentTexts()) ++textsTo[text.toUserName];
-        QCOMPARE(static_cast<int>(textsTo.size()), kFriends);
-        int twice = 0;
-        for (const auto& [name, count] : textsTo) {
-            QVERIFY2(count <= 2, name.c_str());
-            twice += count == 2 ? 1 : 0;
-        }
-        QVERIFY(twice <= 1);
+        checkTheRunWentOnOnce();
+    }
 
-        // Every zombie of the run, found before the break or after it, has its numbered remark.
-        const std::set<std::string> zombies = zombieNames();
-        std::set<std::string> remarks;
-        for (const std::string& name : zombies) {
-            const std::string remark = *fixture_->service().remarkOf(name);
-            QVERIFY2(remark.starts_with("A0000Tarsel检测僵尸"), remark.c_str());
-            remarks.insert(remark);
-        }
-        QCOMPARE(remarks.size(), zombies.size());
-        int zombieRows = 0;
-        for (int row = 0; row < kFriends; ++row) {
-            zombieRows += shown(controls().超级列表框_好友, row, 4) == u"僵尸"_s ? 1 : 0;
-        }
-        QCOMPARE(zombieRows, static_cast<int>(zombies.size()));
+    // The program closed mid-run (as a kill would leave it, the journal holds the run without an end
+    // but the friends judged): a new program, a new login with new UserNames, and "继续" goes on.
+    void aRestartGoesOnWithTheRunInTheJournal() {
+        logIn();
+        QTest::mouseClick(controls().按钮_开始群发, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(sends() >= 8, 10000);
+        velmo_.reset();
+
+        velmo_ = std::make_unique<VelmoApplication>(fixture_->settings(), *dialogs_);
+        velmo_->show();
+        controls().编辑框_发送间隔->setText(u"10000"_s);
+        controls().编辑框_失败暂停->setText(u"3"_s);
+        logIn();
+        QCOMPARE(controls().超级列表框_不是好友->model()->rowCount(), 0);
+        dialogs_->choices = {0};
+        QTest::mouseClick(controls().按钮_开始群发, Qt::LeftButton);
+        QTRY_VERIFY(dialogs_->questions.contains(u"继续上次未完成的检测？"_s));
+        QVERIFY(dialogs_->choiceButtons.contains(u"继续|重新开始"_s));
+        QTRY_COMPARE_WITH_TIMEOUT(controls().按钮_开始群发->text(), u"开始"_s, 30000);
+        checkTheRunWentOnOnce();
+
+        // The run is done: the next start offers nothing to go on with and begins afresh.
+        QTest::mouseClick(controls().按钮_开始群发, Qt::LeftButton);
+        QTRY_COMPARE(controls().按钮_开始群发->text(), u"停止"_s);
+        QCOMPARE(dialogs_->questions.count(u"继续上次未完成的检测？"_s), 1);
     }
 };
 

@@ -575,7 +575,7 @@ void WindowsTest::iconIsBuiltIn() {
 void WindowsTest::menuBar() {
     const QList<std::pair<QString, QStringList>> expected = {
         {u"系统设置"_s, {u"扫码登录"_s, u"开始筛选"_s, u"标记僵尸"_s, u"刷新列表"_s, u"退出登录"_s}},
-        {u"好友管理"_s, {u"导出粉丝"_s, u"导出僵尸"_s, u"删除僵尸备注"_s}},
+        {u"好友管理"_s, {u"导出粉丝"_s, u"导出僵尸"_s, u"删除僵尸备注"_s, u"导出表格(CSV)"_s, u"检测记录"_s}},
         {u"操作教程"_s, {u"操作教程"_s}},
         {u"常见问题"_s, {u"常见问题"_s}},
         {u"关于"_s, {u"更新记录"_s}},

@@ -1,0 +1,11 @@
+#include "core/run_journal_port.h"
+
+#include "core/contact_record.h"
+
+namespace velmo {
+
+FriendKey FriendKey::of(const ContactRecord& record) {
+    return {record.nickName, record.remarkName, record.sex, record.province};
+}
+
+}  // namespace velmo

@@ -1,0 +1,76 @@
+// What the screening run tells the journal that keeps it beyond the program's
+// life, and what a run left unfinished looks like when read back. The journal
+// itself lives above the core; a program without one keeps nothing.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "http/text_ops.h"
+
+namespace velmo {
+
+struct ContactRecord;
+
+// A friend as known across logins: the service hands out new UserNames at every login.
+struct FriendKey {
+    Text nickName;
+    Text remarkName;
+    Text sex;
+    Text province;
+
+    static FriendKey of(const ContactRecord& record);
+    auto operator<=>(const FriendKey&) const = default;
+};
+
+enum class FriendOutcome { pending, leftOut, sent, fan, zombie, sendFailed };
+// What kind of zombie a notice told of; unknown until the notices are told apart.
+enum class ZombieType { unknown, deleted, blocked };
+enum class RunEnd { finished, stopped, sessionEnded, closed, abandoned };
+
+// The account a run belongs to: the own profile's nickname and UIN.
+struct RunAccount {
+    Text nickName;
+    std::string uin;
+};
+
+struct RunStartInfo {
+    RunAccount account;
+    int intervalMilliseconds = 0;
+    std::vector<Text> texts;
+    bool remarkWhileSending = true;
+};
+
+// One friend of a run as the journal holds it: its key when the run started, and the zombie remark given.
+struct JournaledFriend {
+    FriendKey key;
+    FriendOutcome outcome = FriendOutcome::pending;
+    Text remarkGiven;
+    ZombieType type = ZombieType::unknown;
+};
+
+struct UnfinishedRun {
+    long long id = 0;
+    std::vector<JournaledFriend> friends;
+};
+
+class RunJournalPort {
+public:
+    virtual ~RunJournalPort() = default;
+
+    // A fresh run over these friends (ticked ones pending, the others left out), in list order.
+    virtual void runStarted(const RunStartInfo& /*info*/, std::vector<JournaledFriend> /*friends*/) {}
+    // The run with that id goes on (after a session's end, a crash or a restart).
+    virtual void runResumed(long long /*runId*/) {}
+    // The friend's text is going out now.
+    virtual void friendSent(const FriendKey& /*key*/) {}
+    virtual void friendJudged(const FriendKey& /*key*/, FriendOutcome /*outcome*/, ZombieType /*type*/) {}
+    virtual void remarkGiven(const FriendKey& /*key*/, const Text& /*remark*/) {}
+    virtual void runEnded(RunEnd /*how*/) {}
+    // The newest run of the account that neither finished nor was stopped by the user; may wait
+    // on the disk, so never called on the GUI thread.
+    virtual std::optional<UnfinishedRun> unfinishedRun(const RunAccount& /*account*/) { return std::nullopt; }
+};
+
+}  // namespace velmo

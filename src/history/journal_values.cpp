@@ -1,0 +1,67 @@
+#include "history/journal_values.h"
+
+#include <array>
+#include <utility>
+
+#include "http/code_pages.h"
+
+namespace velmo {
+namespace {
+
+constexpr std::array<std::pair<FriendOutcome, const char*>, 6> kOutcomes = {{
+    {FriendOutcome::pending, "pending"},
+    {FriendOutcome::leftOut, "left_out"},
+    {FriendOutcome::sent, "sent"},
+    {FriendOutcome::fan, "fan"},
+    {FriendOutcome::zombie, "zombie"},
+    {FriendOutcome::sendFailed, "send_failed"},
+}};
+
+}  // namespace
+
+QString outcomeName(FriendOutcome outcome) {
+    for (const auto& [value, name] : kOutcomes) {
+        if (value == outcome) return QString::fromLatin1(name);
+    }
+    return {};
+}
+
+FriendOutcome outcomeNamed(const QString& name) {
+    for (const auto& [value, known] : kOutcomes) {
+        if (name == QLatin1String(known)) return value;
+    }
+    return FriendOutcome::pending;
+}
+
+ZombieType zombieTypeNamed(const QString& name) {
+    for (const ZombieType type : {ZombieType::deleted, ZombieType::blocked}) {
+        if (name == zombieTypeName(type)) return type;
+    }
+    return ZombieType::unknown;
+}
+
+QString zombieTypeName(ZombieType type) {
+    switch (type) {
+        case ZombieType::deleted: return QStringLiteral("删除");
+        case ZombieType::blocked: return QStringLiteral("拉黑");
+        case ZombieType::unknown: break;
+    }
+    return {};
+}
+
+QString runEndName(RunEnd how) {
+    switch (how) {
+        case RunEnd::finished: return QStringLiteral("finished");
+        case RunEnd::stopped: return QStringLiteral("stopped");
+        case RunEnd::sessionEnded: return QStringLiteral("session_ended");
+        case RunEnd::closed: return QStringLiteral("closed");
+        case RunEnd::abandoned: return QStringLiteral("abandoned");
+    }
+    return {};
+}
+
+QString journalText(const Text& text) { return QString::fromStdString(toUtf8(text)); }
+
+Text programText(const QString& text) { return fromUtf8(text.toStdString()); }
+
+}  // namespace velmo

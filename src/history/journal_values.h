@@ -1,0 +1,20 @@
+// How the journal writes the core's values into its tables.
+#pragma once
+
+#include <QString>
+
+#include "core/run_journal_port.h"
+
+namespace velmo {
+
+QString outcomeName(FriendOutcome outcome);
+FriendOutcome outcomeNamed(const QString& name);
+// "删除" or "拉黑"; a null string when not known.
+QString zombieTypeName(ZombieType type);
+ZombieType zombieTypeNamed(const QString& name);
+QString runEndName(RunEnd how);
+// The journal keeps its texts in UTF-8; the program's texts are GB18030.
+QString journalText(const Text& text);
+Text programText(const QString& text);
+
+}  // namespace velmo

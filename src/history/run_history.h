@@ -1,0 +1,49 @@
+// What the history window shows of the journal: every run, newest first, and
+// the zombies of one run, those who were not zombies in the run before marked new.
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "http/text_ops.h"
+
+namespace velmo {
+
+struct RunSummary {
+    long long id = 0;
+    std::int64_t started = 0;  // seconds since the epoch
+    std::int64_t ended = 0;    // 0: no end written
+    Text account;
+    int checked = 0;   // friends judged
+    int deleted = 0;
+    int blocked = 0;
+    int zombies = 0;   // deleted, blocked, or not yet told apart
+    int remarked = 0;  // zombies given their remark
+    Text how;          // how the run ended, in words
+};
+
+struct RunZombie {
+    Text nickName;
+    Text remark;
+    Text type;  // "删除", "拉黑", or empty when not told apart
+    bool isNew = false;
+};
+
+// The statement that writes a run's counts into its row when it ends (one bound value: the run's id),
+// so listing the runs reads each ended run's row alone.
+QString runCountsUpdate();
+
+// On the journal's thread.
+std::vector<RunSummary> readRunSummaries(QSqlDatabase& database);
+std::vector<RunZombie> readRunZombies(QSqlDatabase& database, long long runId);
+
+// 检测记录.csv: a header row, then a row per run, as the window lists them; UTF-8 with its mark.
+std::string runHistoryCsv(const std::vector<RunSummary>& runs);
+// "yyyy-MM-dd hh:mm:ss" in local time; "" for 0.
+std::string localTimeText(std::int64_t secondsSinceEpoch);
+
+}  // namespace velmo

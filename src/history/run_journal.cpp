@@ -1,0 +1,257 @@
+#include "history/run_journal.h"
+
+#include <QDateTime>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <future>
+
+#include "history/journal_schema.h"
+#include "history/journal_values.h"
+#include "history/run_history.h"
+#include "http/code_pages.h"
+
+namespace velmo {
+namespace {
+
+// The friend of the run with that key, an undecided one first. A zombie remark the run gave
+// stands for the remark the friend had when the run started.
+constexpr const char* kFriendOfKey =
+    "(SELECT id FROM friends WHERE run_id = :run AND nick = :nick AND sex = :sex AND province = :province"
+    " AND (remark = :remark OR remark_given = :remark) ORDER BY outcome IN ('fan', 'zombie'), position LIMIT 1)";
+
+void bindKey(QSqlQuery& query, long long runId, const FriendKey& key) {
+    query.bindValue(QStringLiteral(":run"), runId);
+    query.bindValue(QStringLiteral(":nick"), journalText(key.nickName));
+    query.bindValue(QStringLiteral(":sex"), journalText(key.sex));
+    query.bindValue(QStringLiteral(":province"), journalText(key.province));
+    query.bindValue(QStringLiteral(":remark"), journalText(key.remarkName));
+}
+
+qint64 now() { return QDateTime::currentSecsSinceEpoch(); }
+
+// The texts of a run, one a line, as the texts file holds them.
+QString joinedTexts(const std::vector<Text>& texts) {
+    QStringList lines;
+    for (const Text& text : texts) lines << journalText(text);
+    return lines.join(u'\n');
+}
+
+bool insertRun(QSqlDatabase& database, const RunStartInfo& info, long long& runId) {
+    QSqlQuery query(database);
+    query.prepare(QStringLiteral(
+        "INSERT INTO runs(account_nick, account_uin, started, interval_ms, texts, mode)"
+        " VALUES(?, ?, ?, ?, ?, ?)"));
+    query.addBindValue(journalText(info.account.nickName));
+    query.addBindValue(QString::fromStdString(info.account.uin));
+    query.addBindValue(now());
+    query.addBindValue(info.intervalMilliseconds);
+    query.addBindValue(joinedTexts(info.texts));
+    query.addBindValue(info.remarkWhileSending ? QStringLiteral("remark_while_sending")
+                                               : QStringLiteral("remark_after_run"));
+    if (!query.exec()) return false;
+    runId = query.lastInsertId().toLongLong();
+    return true;
+}
+
+bool insertFriends(QSqlDatabase& database, long long runId, const std::vector<JournaledFriend>& friends) {
+    QSqlQuery query(database);
+    query.prepare(QStringLiteral("INSERT INTO friends(run_id, position, nick, remark, sex, province, outcome)"
+                                 " VALUES(?, ?, ?, ?, ?, ?, ?)"));
+    int position = 0;
+    for (const JournaledFriend& entry : friends) {
+        query.addBindValue(runId);
+        query.addBindValue(++position);
+        query.addBindValue(journalText(entry.key.nickName));
+        query.addBindValue(journalText(entry.key.remarkName));
+        query.addBindValue(journalText(entry.key.sex));
+        query.addBindValue(journalText(entry.key.province));
+        query.addBindValue(outcomeName(entry.outcome));
+        if (!query.exec()) return false;
+    }
+    return true;
+}
+
+std::optional<UnfinishedRun> readUnfinishedRun(QSqlDatabase& database, const RunAccount& account) {
+    QSqlQuery run(database);
+    run.prepare(QStringLiteral("SELECT id, how FROM runs WHERE account_uin = ? AND account_nick = ?"
+                               " ORDER BY id DESC LIMIT 1"));
+    run.addBindValue(QString::fromStdString(account.uin));
+    run.addBindValue(journalText(account.nickName));
+    if (!run.exec() || !run.next()) return std::nullopt;
+    const QString how = run.value(1).toString();
+    // No end written: the program was killed or lost its power mid-run.
+    const bool unfinished = run.value(1).isNull() || how == runEndName(RunEnd::sessionEnded) ||
+                            how == runEndName(RunEnd::closed);
+    if (!unfinished) return std::nullopt;
+    UnfinishedRun found{.id = run.value(0).toLongLong()};
+    QSqlQuery friends(database);
+    friends.setForwardOnly(true);
+    friends.prepare(QStringLiteral(
+        "SELECT nick, remark, sex, province, outcome, remark_given, zombie_type FROM friends WHERE run_id = ? "
+        "ORDER BY position"));
+    friends.addBindValue(found.id);
+    if (!friends.exec()) return std::nullopt;
+    while (friends.next()) {
+        found.friends.push_back({.key = {programText(friends.value(0).toString()), programText(friends.value(1).toString()),
+                                         programText(friends.value(2).toString()), programText(friends.value(3).toString())},
+                                 .outcome = outcomeNamed(friends.value(4).toString()),
+                                 .remarkGiven = programText(friends.value(5).toString()),
+                                 .type = zombieTypeNamed(friends.value(6).toString())});
+    }
+    return found;
+}
+
+}  // namespace
+
+RunJournal::RunJournal(std::filesystem::path file, std::function<void(const Text&)> tell)
+    : tell_(std::move(tell)),
+      connectionName_(QStringLiteral("velmo-journal-%1").arg(reinterpret_cast<quintptr>(this))),
+      thread_([this, file = std::move(file)] { serve(file); }) {}
+
+RunJournal::~RunJournal() {
+    {
+        std::lock_guard lock(mutex_);
+        closing_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+}
+
+void RunJournal::serve(const std::filesystem::path& file) {
+    {
+        OpenedJournal opened = openJournal(file, connectionName_);
+        if (!opened.movedAsideTo.isEmpty()) {
+            tell_(fromUtf8(QStringLiteral("检测记录文件已损坏，已改名为 %1 并新建").arg(opened.movedAsideTo).toStdString()));
+        }
+        if (!opened.database.isOpen()) {
+            failureTold_ = true;
+            tell_(fromUtf8("无法写入运行目录，检测结果不会被保存"));
+        }
+        for (;;) {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [this] { return closing_ || !tasks_.empty(); });
+            if (tasks_.empty()) break;
+            auto task = std::move(tasks_.front());
+            tasks_.pop_front();
+            lock.unlock();
+            task(opened.database);
+        }
+        opened.database.close();
+    }
+    QSqlDatabase::removeDatabase(connectionName_);
+}
+
+void RunJournal::post(std::function<void(QSqlDatabase&)> task) {
+    {
+        std::lock_guard lock(mutex_);
+        tasks_.push_back(std::move(task));
+    }
+    wake_.notify_one();
+}
+
+void RunJournal::write(std::function<bool(QSqlDatabase&, long long runId)> change, bool onlyWhileOpen) {
+    post([this, change = std::move(change), onlyWhileOpen](QSqlDatabase& database) {
+        if (!database.isOpen() || runId_ == 0 || (onlyWhileOpen && !runOpen_)) return;
+        if (database.transaction() && change(database, runId_) && database.commit()) return;
+        database.rollback();
+        tellFailureOnce();
+    });
+}
+
+void RunJournal::tellFailureOnce() {
+    if (std::exchange(failureTold_, true)) return;
+    tell_(fromUtf8("检测记录写入失败（磁盘已满或无法写入），检测继续，但结果不会被保存"));
+}
+
+void RunJournal::runStarted(const RunStartInfo& info, std::vector<JournaledFriend> friends) {
+    post([this](QSqlDatabase&) {
+        runOpen_ = true;
+        runId_ = 0;
+    });
+    post([this, info, friends = std::move(friends)](QSqlDatabase& database) {
+        if (!database.isOpen()) return;
+        if (database.transaction() && insertRun(database, info, runId_) && insertFriends(database, runId_, friends) &&
+            database.commit()) {
+            return;
+        }
+        database.rollback();
+        runId_ = 0;
+        tellFailureOnce();
+    });
+}
+
+void RunJournal::runResumed(long long runId) {
+    post([this, runId](QSqlDatabase&) {
+        if (runId != 0) runId_ = runId;
+        runOpen_ = runId_ != 0;
+    });
+    write([](QSqlDatabase& database, long long id) {
+        QSqlQuery query(database);
+        query.prepare(QStringLiteral("UPDATE runs SET how = NULL, ended = NULL, checked = NULL, deleted = NULL, blocked = NULL,"
+                                     " zombies = NULL, remarked = NULL WHERE id = ?"));
+        query.addBindValue(id);
+        return query.exec();
+    });
+}
+
+void RunJournal::friendSent(const FriendKey& key) {
+    write([key](QSqlDatabase& database, long long runId) {
+        QSqlQuery query(database);
+        query.prepare(QStringLiteral("UPDATE friends SET outcome = 'sent' WHERE outcome IN ('pending', 'sent') AND id = ") +
+                      QLatin1String(kFriendOfKey));
+        bindKey(query, runId, key);
+        return query.exec();
+    });
+}
+
+void RunJournal::friendJudged(const FriendKey& key, FriendOutcome outcome, ZombieType type) {
+    write([key, outcome, type](QSqlDatabase& database, long long runId) {
+        QSqlQuery query(database);
+        query.prepare(QStringLiteral("UPDATE friends SET outcome = :outcome, zombie_type = :type, decided = :time"
+                                     " WHERE id = ") +
+                      QLatin1String(kFriendOfKey));
+        bindKey(query, runId, key);
+        query.bindValue(QStringLiteral(":outcome"), outcomeName(outcome));
+        query.bindValue(QStringLiteral(":type"), zombieTypeName(type));
+        query.bindValue(QStringLiteral(":time"), now());
+        return query.exec();
+    });
+}
+
+void RunJournal::remarkGiven(const FriendKey& key, const Text& remark) {
+    write([key, remark](QSqlDatabase& database, long long runId) {
+        QSqlQuery query(database);
+        query.prepare(QStringLiteral("UPDATE friends SET remark_given = :given WHERE id = ") +
+                      QLatin1String(kFriendOfKey));
+        bindKey(query, runId, key);
+        query.bindValue(QStringLiteral(":given"), journalText(remark));
+        return query.exec();
+    });
+}
+
+void RunJournal::runEnded(RunEnd how) {
+    write([how](QSqlDatabase& database, long long runId) {
+        QSqlQuery query(database);
+        query.prepare(QStringLiteral("UPDATE runs SET how = ?, ended = ? WHERE id = ?"));
+        query.addBindValue(runEndName(how));
+        query.addBindValue(now());
+        query.addBindValue(runId);
+        QSqlQuery counts(database);
+        counts.prepare(runCountsUpdate());
+        counts.addBindValue(runId);
+        return query.exec() && counts.exec();
+    }, false);
+    post([this](QSqlDatabase&) { runOpen_ = false; });
+}
+
+std::optional<UnfinishedRun> RunJournal::unfinishedRun(const RunAccount& account) {
+    std::promise<std::optional<UnfinishedRun>> found;
+    std::future<std::optional<UnfinishedRun>> result = found.get_future();
+    post([&found, account](QSqlDatabase& database) {
+        found.set_value(database.isOpen() ? readUnfinishedRun(database, account) : std::nullopt);
+    });
+    return result.get();
+}
+
+}  // namespace velmo

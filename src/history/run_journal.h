@@ -1,0 +1,64 @@
+// The run journal: every screening run and each friend's outcome, kept in
+// velmo.db in the run directory as it is decided, one small transaction per
+// friend. The writes go to a thread of the journal's own, in the order they
+// were told, so neither the GUI nor the screening run ever waits on the disk;
+// a kill loses at most what that thread had not yet committed.
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+
+#include <condition_variable>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+#include "core/run_journal_port.h"
+
+namespace velmo {
+
+class RunJournal final : public RunJournalPort {
+public:
+    // Opens (or starts) the file on the journal's thread. `tell` hears, once and on that thread,
+    // when results cannot be kept or an unusable file was moved aside.
+    RunJournal(std::filesystem::path file, std::function<void(const Text&)> tell);
+    RunJournal(const RunJournal&) = delete;
+    RunJournal& operator=(const RunJournal&) = delete;
+    // Commits what was told, then closes the file.
+    ~RunJournal() override;
+
+    // Runs `task` on the journal's thread with its connection (not open when there is no journal).
+    void post(std::function<void(QSqlDatabase&)> task);
+
+    void runStarted(const RunStartInfo& info, std::vector<JournaledFriend> friends) override;
+    void runResumed(long long runId) override;
+    void friendSent(const FriendKey& key) override;
+    void friendJudged(const FriendKey& key, FriendOutcome outcome, ZombieType type) override;
+    void remarkGiven(const FriendKey& key, const Text& remark) override;
+    void runEnded(RunEnd how) override;
+    // Waits for the journal's thread: never call it on the GUI thread.
+    std::optional<UnfinishedRun> unfinishedRun(const RunAccount& account) override;
+
+private:
+    void serve(const std::filesystem::path& file);
+    // A write to the run going on (or, unless `onlyWhileOpen`, to the last run), in a transaction of
+    // its own; a failed one is said once.
+    void write(std::function<bool(QSqlDatabase&, long long runId)> change, bool onlyWhileOpen = true);
+    void tellFailureOnce();
+
+    std::function<void(const Text&)> tell_;
+    QString connectionName_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::function<void(QSqlDatabase&)>> tasks_;
+    bool closing_ = false;
+    // The journal thread's own.
+    long long runId_ = 0;     // the run last started or resumed
+    bool runOpen_ = false;    // it has not ended since
+    bool failureTold_ = false;
+    std::thread thread_;
+};
+
+}  // namespace velmo

@@ -1,0 +1,256 @@
+// The run journal on real SQLite files: each friend's outcome kept as it is
+// decided, the unfinished run read back by its account, a killed process losing
+// at most the friend in flight, unusable files moved aside, and the history's counts.
+#include <gtest/gtest.h>
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
+#include <csignal>
+#include <future>
+#include <mutex>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "history/journal_schema.h"
+#include "history/run_history.h"
+#include "history/run_journal.h"
+#include "http/code_pages.h"
+#include "http/text_files.h"
+#include "support/temp_dir.h"
+
+using namespace velmo;
+
+namespace {
+
+const RunAccount kAccount{fromUtf8("小明"), "2088001"};
+
+FriendKey key(const char* nick, const char* remark = "") { return {fromUtf8(nick), fromUtf8(remark), fromUtf8("男"), fromUtf8("广东")}; }
+
+std::vector<JournaledFriend> friends(int ticked, int leftOut) {
+    std::vector<JournaledFriend> all;
+    for (int i = 0; i < ticked + leftOut; ++i) {
+        all.push_back({key(("好友" + std::to_string(i)).c_str()), i < ticked ? FriendOutcome::pending : FriendOutcome::leftOut, {}});
+    }
+    return all;
+}
+
+struct Journal {
+    test::TempDir dir;
+    std::vector<Text> told;
+    std::mutex toldMutex;
+    std::filesystem::path file() const { return dir.path() / "velmo.db"; }
+    std::unique_ptr<RunJournal> open() {
+        return std::make_unique<RunJournal>(file(), [this](const Text& text) {
+            std::lock_guard lock(toldMutex);
+            told.push_back(text);
+        });
+    }
+};
+
+// Reads on the journal's own thread and waits for the answer.
+template <class Read>
+auto readOn(RunJournal& journal, Read read) {
+    std::promise<decltype(read(std::declval<QSqlDatabase&>()))> answer;
+    journal.post([&](QSqlDatabase& database) { answer.set_value(read(database)); });
+    return answer.get_future().get();
+}
+
+std::map<Text, FriendOutcome> outcomesByName(const UnfinishedRun& run) {
+    std::map<Text, FriendOutcome> outcomes;
+    for (const JournaledFriend& entry : run.friends) outcomes[entry.key.nickName] = entry.outcome;
+    return outcomes;
+}
+
+}  // namespace
+
+TEST(RunJournal, KeepsEachOutcomeAsItIsDecidedAndTheZombieRemarkGiven) {
+    Journal journal;
+    auto writer = journal.open();
+    writer->runStarted({.account = kAccount, .intervalMilliseconds = 1000, .texts = {fromUtf8("你好")}}, friends(4, 1));
+    writer->friendSent(key("好友0"));
+    writer->friendJudged(key("好友0"), FriendOutcome::fan, ZombieType::unknown);
+    writer->friendSent(key("好友1"));
+    writer->friendJudged(key("好友1"), FriendOutcome::zombie, ZombieType::blocked);
+    writer->remarkGiven(key("好友1"), fromUtf8("A0000Tarsel检测僵尸0001"));
+    // The end-of-run remark finds the friend by the remark given while sending.
+    writer->remarkGiven(key("好友1", "A0000Tarsel检测僵尸0001"), fromUtf8("A0000Tarsel检测僵尸0000"));
+    writer->friendSent(key("好友2"));
+
+    const std::optional<UnfinishedRun> run = writer->unfinishedRun(kAccount);
+    ASSERT_TRUE(run);
+    const auto outcomes = outcomesByName(*run);
+    EXPECT_EQ(outcomes.at(fromUtf8("好友0")), FriendOutcome::fan);
+    EXPECT_EQ(outcomes.at(fromUtf8("好友1")), FriendOutcome::zombie);
+    EXPECT_EQ(outcomes.at(fromUtf8("好友2")), FriendOutcome::sent);
+    EXPECT_EQ(outcomes.at(fromUtf8("好友3")), FriendOutcome::pending);
+    EXPECT_EQ(outcomes.at(fromUtf8("好友4")), FriendOutcome::leftOut);
+    EXPECT_EQ(run->friends[1].remarkGiven, fromUtf8("A0000Tarsel检测僵尸0000"));
+    EXPECT_EQ(readOn(*writer, [](QSqlDatabase& db) {
+                  QSqlQuery query(db);
+                  query.exec(QStringLiteral("SELECT zombie_type FROM friends WHERE outcome = 'zombie'"));
+                  return query.next() ? query.value(0).toString() : QString();
+              }),
+              QStringLiteral("拉黑"));
+    // Another account's runs are not this one's to go on with.
+    EXPECT_FALSE(writer->unfinishedRun({fromUtf8("小明"), "2088002"}));
+    EXPECT_TRUE(journal.told.empty());
+}
+
+TEST(RunJournal, OffersToGoOnOnlyWithARunNeitherFinishedNorGivenUp) {
+    const std::vector<std::pair<std::optional<RunEnd>, bool>> cases = {
+        {std::nullopt, true},  // killed: no end written
+        {RunEnd::sessionEnded, true},
+        {RunEnd::closed, true},
+        {RunEnd::finished, false},
+        {RunEnd::stopped, false},
+        {RunEnd::abandoned, false},
+    };
+    for (const auto& [end, offered] : cases) {
+        Journal journal;
+        {
+            auto writer = journal.open();
+            writer->runStarted({.account = kAccount}, friends(2, 0));
+            if (end) writer->runEnded(*end);
+        }
+        EXPECT_EQ(journal.open()->unfinishedRun(kAccount).has_value(), offered) << (end ? static_cast<int>(*end) : -1);
+    }
+}
+
+TEST(RunJournal, GoingOnWritesIntoTheSameRun) {
+    Journal journal;
+    long long id = 0;
+    {
+        auto writer = journal.open();
+        writer->runStarted({.account = kAccount}, friends(3, 0));
+        writer->friendJudged(key("好友0"), FriendOutcome::fan, ZombieType::unknown);
+        writer->runEnded(RunEnd::closed);
+    }
+    auto writer = journal.open();
+    id = writer->unfinishedRun(kAccount)->id;
+    writer->runResumed(id);
+    writer->friendJudged(key("好友1"), FriendOutcome::zombie, ZombieType::unknown);
+    writer->friendJudged(key("好友2"), FriendOutcome::fan, ZombieType::unknown);
+    writer->runEnded(RunEnd::finished);
+    EXPECT_FALSE(writer->unfinishedRun(kAccount));
+    const auto runs = readOn(*writer, [](QSqlDatabase& db) { return readRunSummaries(db); });
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].id, id);
+    EXPECT_EQ(runs[0].checked, 3);
+    EXPECT_EQ(runs[0].zombies, 1);
+    EXPECT_EQ(runs[0].how, fromUtf8("完成"));
+}
+
+// A real kill -9 of a process writing the journal: every outcome it had committed is there.
+TEST(RunJournal, AKilledProcessLosesAtMostTheFriendInFlight) {
+    Journal journal;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        RunJournal writer(journal.file(), [](const Text&) {});
+        writer.runStarted({.account = kAccount}, friends(8, 0));
+        for (int i = 0; i < 5; ++i) {
+            const FriendKey friendKey = key(("好友" + std::to_string(i)).c_str());
+            writer.friendSent(friendKey);
+            writer.friendJudged(friendKey, i == 2 ? FriendOutcome::zombie : FriendOutcome::fan, ZombieType::unknown);
+        }
+        writer.friendSent(key("好友5"));
+        writer.unfinishedRun(kAccount);  // everything before is committed once this answers
+        writer.friendJudged(key("好友5"), FriendOutcome::fan, ZombieType::unknown);  // may or may not be
+        ::kill(::getpid(), SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    const std::optional<UnfinishedRun> run = journal.open()->unfinishedRun(kAccount);
+    ASSERT_TRUE(run);
+    const auto outcomes = outcomesByName(*run);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(outcomes.at(fromUtf8("好友" + std::to_string(i))), i == 2 ? FriendOutcome::zombie : FriendOutcome::fan);
+    }
+    const FriendOutcome inFlight = outcomes.at(fromUtf8("好友5"));
+    EXPECT_TRUE(inFlight == FriendOutcome::sent || inFlight == FriendOutcome::fan);
+    EXPECT_EQ(outcomes.at(fromUtf8("好友6")), FriendOutcome::pending);
+    EXPECT_TRUE(journal.told.empty());
+}
+
+TEST(RunJournal, MovesAnUnusableFileAsideAndStartsANewOne) {
+    const std::vector<std::pair<const char*, std::function<void(const std::filesystem::path&)>>> cases = {
+        {"garbage", [](const std::filesystem::path& file) { writeTextFile(file, std::string(5000, 'x')); }},
+        {"cut short",
+         [](const std::filesystem::path& file) {
+             {
+                 RunJournal writer(file, [](const Text&) {});
+                 writer.runStarted({.account = kAccount}, friends(300, 0));
+             }
+             std::filesystem::resize_file(file, std::filesystem::file_size(file) / 2);
+         }},
+        {"from a newer Velmo",
+         [](const std::filesystem::path& file) {
+             { RunJournal writer(file, [](const Text&) {}); }
+             auto db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("newer"));
+             db.setDatabaseName(QString::fromStdString(file.string()));
+             db.open();
+             QSqlQuery(db).exec(QStringLiteral("PRAGMA user_version = %1").arg(kJournalSchemaVersion + 1));
+             db.close();
+             db = QSqlDatabase();
+             QSqlDatabase::removeDatabase(QStringLiteral("newer"));
+         }},
+    };
+    for (const auto& [name, spoil] : cases) {
+        SCOPED_TRACE(name);
+        Journal journal;
+        spoil(journal.file());
+        auto writer = journal.open();
+        writer->runStarted({.account = kAccount}, friends(2, 0));
+        EXPECT_TRUE(writer->unfinishedRun(kAccount));
+        ASSERT_EQ(journal.told.size(), 1u);
+        EXPECT_TRUE(journal.told[0].starts_with(fromUtf8("检测记录文件已损坏，已改名为 velmo.db.bad-")));
+        int aside = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(journal.dir.path())) {
+            aside += entry.path().filename().string().starts_with("velmo.db.bad-") ? 1 : 0;
+        }
+        EXPECT_EQ(aside, 1);
+    }
+}
+
+TEST(RunHistory, ListsRunsNewestFirstAndMarksZombiesNewSinceTheRunBefore) {
+    Journal journal;
+    auto writer = journal.open();
+    writer->runStarted({.account = kAccount}, friends(4, 0));
+    writer->friendJudged(key("好友0"), FriendOutcome::zombie, ZombieType::deleted);
+    writer->remarkGiven(key("好友0"), fromUtf8("A0000Tarsel检测僵尸0000"));
+    writer->friendJudged(key("好友1"), FriendOutcome::fan, ZombieType::unknown);
+    writer->runEnded(RunEnd::stopped);
+    writer->runStarted({.account = kAccount}, friends(4, 0));
+    for (const char* name : {"好友0", "好友3"}) {
+        writer->friendJudged(key(name), FriendOutcome::zombie, name == std::string("好友0") ? ZombieType::deleted : ZombieType::blocked);
+        writer->remarkGiven(key(name), fromUtf8("A0000Tarsel检测僵尸0001"));
+    }
+    writer->friendJudged(key("好友1"), FriendOutcome::fan, ZombieType::unknown);
+    writer->runEnded(RunEnd::finished);
+
+    const auto runs = readOn(*writer, [](QSqlDatabase& db) { return readRunSummaries(db); });
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_GT(runs[0].id, runs[1].id);
+    EXPECT_EQ(runs[0].checked, 3);
+    EXPECT_EQ(runs[0].deleted, 1);
+    EXPECT_EQ(runs[0].blocked, 1);
+    EXPECT_EQ(runs[0].remarked, 2);
+    EXPECT_EQ(runs[0].how, fromUtf8("完成"));
+    EXPECT_EQ(runs[1].checked, 2);
+    EXPECT_EQ(runs[1].how, fromUtf8("停止"));
+
+    const auto zombies = readOn(*writer, [id = runs[0].id](QSqlDatabase& db) { return readRunZombies(db, id); });
+    ASSERT_EQ(zombies.size(), 2u);
+    EXPECT_EQ(zombies[0].nickName, fromUtf8("好友0"));
+    EXPECT_FALSE(zombies[0].isNew);
+    EXPECT_EQ(zombies[0].type, fromUtf8("删除"));
+    EXPECT_EQ(zombies[1].nickName, fromUtf8("好友3"));
+    EXPECT_TRUE(zombies[1].isNew);
+
+    const std::string csv = runHistoryCsv(runs);
+    EXPECT_TRUE(csv.starts_with("\xEF\xBB\xBF开始,结束,账号,检测人数,删除,拉黑,僵尸,已备注,结束方式\r\n"));
+    EXPECT_NE(csv.find(",小明,3,1,1,2,2,完成\r\n"), std::string::npos);
+}
