@@ -13,6 +13,7 @@ public:
     void setHeadImage(const Bytes&) override {}
     void setStatusText(int, const Text&) override {}
     void showProgress(int, int, std::optional<int>) override {}
+    void showFriendRow(int) override {}
     void showMessage(const Text&) override {}
     bool askOkCancel(const Text&) override { return false; }
     int askChoice(const Text&, const std::vector<Text>&) override { return -1; }

@@ -44,6 +44,8 @@ public:
     // A run's progress beside the status text: friends done of all, and the
     // estimated seconds left when known. A total of 0 hides it.
     virtual void showProgress(int done, int total, std::optional<int> secondsLeft) = 0;
+    // Scrolls the friend list to that row (from 0), the friend a run is sending to.
+    virtual void showFriendRow(int row) = 0;
     // GUI thread only: a message box with an OK button; returns when it is closed.
     virtual void showMessage(const Text& text) = 0;
     // GUI thread only: a message box with the buttons OK and Cancel; true when the user chose OK.

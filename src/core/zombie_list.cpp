@@ -56,6 +56,11 @@ void ZombieList::replaceWithImported(std::vector<std::vector<Text>> rows) {
 
 void ZombieList::clear() { replaceWithImported({}); }
 
+ZombieCounts ZombieList::counts() const {
+    std::lock_guard lock(mutex_);
+    return {deleted_, blocked_};
+}
+
 Text ZombieList::countCaption() const {
     std::lock_guard lock(mutex_);
     const int count = rows_.rowCount();

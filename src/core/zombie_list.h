@@ -12,6 +12,11 @@
 
 namespace velmo {
 
+struct ZombieCounts {
+    int deleted = 0;
+    int blocked = 0;
+};
+
 enum class ZombieKind {
     deleted,
     blocked,
@@ -39,6 +44,7 @@ public:
     void clear();
     // "僵尸粉数量：N", with "（删除A，拉黑B）" once notices have listed someone.
     Text countCaption() const;
+    ZombieCounts counts() const;
 
 private:
     struct Listed {

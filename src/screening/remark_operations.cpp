@@ -77,6 +77,8 @@ void showRemark(ProgramState& state, const Text& userName, const Text& remark) {
 }
 
 bool remarkZombiesAfterRun(const ScreeningContext& context) {
+    static const Text remarking = fromUtf8("备注僵尸…");
+    context.view.setStatusText(1, remarking);
     ListTable& rows = context.state.friendRows();
     const int total = rows.countCells(ProgramState::kResultColumn, resultMarks().zombie);
     int remarked = 0;

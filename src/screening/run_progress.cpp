@@ -20,7 +20,7 @@ RunProgress::RunProgress(MainView& view, int total) : view_(view), total_(total)
 void RunProgress::friendDone() {
     ++done_;
     view_.showProgress(done_, std::max(total_, done_),
-                       secondsLeft(std::chrono::steady_clock::now() - start_, done_, total_ - done_));
+                       secondsLeft(std::chrono::steady_clock::now() - start_ - pausedFor_, done_, total_ - done_));
 }
 
 void RunProgress::finish() { view_.showProgress(0, 0, std::nullopt); }

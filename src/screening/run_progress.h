@@ -18,14 +18,19 @@ public:
     RunProgress(MainView& view, int total);
 
     void friendDone();
+    // The time a pause held the run does not count in the pace.
+    void leaveOut(std::chrono::steady_clock::duration paused) { pausedFor_ += paused; }
     // Hides the progress.
     void finish();
+    int done() const { return done_; }
+    int total() const { return total_; }
 
 private:
     MainView& view_;
     const int total_;
     int done_ = 0;
     const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::duration pausedFor_{};
 };
 
 }  // namespace velmo

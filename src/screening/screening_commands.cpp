@@ -32,6 +32,9 @@ struct RunTexts {
     Text restored = fromUtf8("继续上次的检测：已判定的好友不再发送，共");
     Text people = fromUtf8("人");
     Text cancel = fromUtf8("取消");
+    Text stopped = fromUtf8("已停止");
+    Text paused = fromUtf8("已暂停");
+    Text goingOn = fromUtf8("继续检测…");
     Text noInterval = fromUtf8("请先填写操作间隔（毫秒）");
     Text noFailurePause = fromUtf8("请先填写失败暂停（秒）");
 };
@@ -48,6 +51,7 @@ ScreeningCommands::ScreeningCommands(ProgramState& state, MainView& view) : stat
 void ScreeningCommands::toggleRun() {
     if (running_) {
         stop();
+        view_.setStatusText(1, texts().stopped);
     } else {
         startRun();
     }
@@ -221,6 +225,7 @@ void ScreeningCommands::togglePause() {
     pauseShown_ = !pauseShown_;
     state_.setScreeningPaused(pauseShown_);
     view_.setCaption(Caption::按钮_暂停群发, pauseShown_ ? texts().resume : texts().pause);
+    if (running_) view_.setStatusText(1, pauseShown_ ? texts().paused : texts().goingOn);
 }
 
 void ScreeningCommands::resetPause() {

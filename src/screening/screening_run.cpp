@@ -1,13 +1,17 @@
 #include "screening/screening_run.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
+#include "core/main_view.h"
 #include "core/wait.h"
+#include "http/code_pages.h"
 #include "screening/remark_operations.h"
 #include "screening/result_marks.h"
 #include "screening/run_progress.h"
+#include "screening/run_status.h"
 #include "screening/screening_context.h"
 #include "screening/text_sender.h"
 
@@ -56,6 +60,8 @@ bool resendRateLimited(const ScreeningContext& context, const std::vector<SendJo
 // the interval of the last friends: waits (at most 30 s) until a whole round
 // that began after the last send has been taken in. False when stopped first.
 bool awaitSyncRoundAfter(const ScreeningContext& context, std::int64_t roundAtLastSend) {
+    static const Text waiting = fromUtf8("正在等待通知…");
+    context.view.setStatusText(1, waiting);
     for (int waited = 0; waited < kLateNoticeLimitMilliseconds; waited += kSyncPollMilliseconds) {
         if (context.state.session().syncRoundsRead > roundAtLastSend) break;
         if (!waitWithEvents(kSyncPollMilliseconds, context.stop)) return false;
@@ -130,11 +136,15 @@ bool screeningRun(const ScreeningContext& context, RunStart start) {
     std::int64_t roundAtLastSend = 0;
     int sequence = 1 + judgedAll;  // the texts go on in turn from where the run broke off
     for (std::size_t i = 0; i < count; ++i) {
+        const auto pauseStart = std::chrono::steady_clock::now();
         if (!waitWhilePaused(context)) return false;
+        progress.leaveOut(std::chrono::steady_clock::now() - pauseStart);
         const int row = static_cast<int>(i);
         if (!rows.ticked(row) || (resuming && judged(row))) continue;
         const auto record = context.state.contacts().friendAt(i);
         if (!record) break;  // the list was read anew meanwhile
+        context.view.setStatusText(1, sendingText(progress.done() + 1, progress.total(), record->nickName));
+        context.view.showFriendRow(row);
         served.push_back({.rowNumber = row + 1, .userName = record->userName, .sequence = sequence++});
         if (!serveFriend(context, served.back(), interval, roundAtLastSend) ||
             !resendRateLimited(context, served, interval, roundAtLastSend)) {
@@ -151,7 +161,9 @@ bool screeningRun(const ScreeningContext& context, RunStart start) {
     }
     tickLateZombies(context, served);
     progress.finish();
-    return remarkZombiesAfterRun(context);
+    if (!remarkZombiesAfterRun(context)) return false;
+    context.view.setStatusText(1, runSummaryText(context.state));
+    return true;
 }
 
 }  // namespace velmo

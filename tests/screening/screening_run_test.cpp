@@ -64,6 +64,13 @@ protected:
         });
     }
     std::string status() { return toUtf8(fixture_.view().status(1)); }
+    // Whether the status bar has said that during the run.
+    bool said(const std::string& text) {
+        for (const Text& shown : fixture_.view().statusHistory(1)) {
+            if (toUtf8(shown) == text) return true;
+        }
+        return false;
+    }
     // The zombie list, its count, the exported 僵尸列表.txt and the service's remarks
     // agree: one row per zombie, with the remark the service holds and whether
     // the friend deleted or blocked the user.
@@ -129,7 +136,10 @@ TEST_F(ScreeningRoad, FindsTheZombiesAndRemarksThemInListOrder) {
     EXPECT_EQ(zombieNumber, 5);
     EXPECT_GT(notices, 5) << "no zombie got a text of two messages";
     EXPECT_EQ(toUtf8(fixture_.view().caption(Caption::按钮_开始群发)), "开始");
-    EXPECT_EQ(status(), "备注僵尸进计:5/5");
+    EXPECT_TRUE(said("备注僵尸进计:5/5"));
+    EXPECT_TRUE(said("正在等待通知…"));
+    // The run's end says what it found, and stays.
+    EXPECT_EQ(status(), "检测完成：共20人，删除3人，拉黑2人，已备注5人");
     expectOneZombieRowPerZombie();
 
     std::vector<std::pair<std::string, std::string>> sent;
@@ -233,7 +243,8 @@ TEST_F(ScreeningRoad, ARemarkTheServiceDidNotKeepIsShownAsItHoldsAndCountedAsFai
     fixture_.service().failNext(kRemarkPath, SimFailure::keptNothing());
     ASSERT_TRUE(fixture_.runToTheEnd());
 
-    EXPECT_EQ(status(), "备注僵尸进计:4/5，1个备注未生效");
+    EXPECT_TRUE(said("备注僵尸进计:4/5，1个备注未生效"));
+    EXPECT_EQ(status(), "检测完成：共20人，删除3人，拉黑2人，已备注4人，1个备注未生效");
     int notKept = 0;
     ListTable& zombieRows = fixture_.state().zombieRows();
     for (const auto& name : zombieNames()) {
@@ -509,7 +520,7 @@ TEST_F(LateNoticeRoad, TheLastFriendsNoticesCountBeforeTheEndOfRunRemarks) {
     EXPECT_EQ(toUtf8(fixture_.resultOf(zombie)), "僵尸");
     EXPECT_TRUE(rows.ticked(zombie));
     EXPECT_FALSE(rows.ticked(fan));
-    EXPECT_EQ(status(), "备注僵尸进计:1/1");
+    EXPECT_TRUE(said("备注僵尸进计:1/1"));
     EXPECT_EQ(fixture_.service().remarkOf(fixture_.userNameOf(zombie)), toUtf8(zombieRemarkName(0)));
 }
 

@@ -45,6 +45,7 @@ public:
         std::lock_guard lock(mutex_);
         progress_ = {done, total};
     }
+    void showFriendRow(int) override {}
     void showMessage(const Text& text) override {
         std::lock_guard lock(mutex_);
         messages_.push_back(text);

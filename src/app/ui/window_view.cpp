@@ -6,6 +6,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QThread>
+#include <QTreeView>
 
 #include <memory>
 
@@ -30,7 +31,7 @@ WindowView::~WindowView() {
 namespace {
 
 // The targets of the changes a worker queues: a later change replaces a queued one of the same target.
-enum TargetKind { windowCaption, caption, checkBox, headImage, statusPart, progress, qrWindow };
+enum TargetKind { windowCaption, caption, checkBox, headImage, statusPart, progress, qrWindow, friendRow };
 
 }  // namespace
 
@@ -108,6 +109,13 @@ void WindowView::showProgress(int done, int total, std::optional<int> secondsLef
 void WindowView::showMessage(const Text& text) { dialogs_.showMessage(&window_, qText(text)); }
 
 bool WindowView::askOkCancel(const Text& text) { return dialogs_.askOkCancel(&window_, qText(text)); }
+
+void WindowView::showFriendRow(int row) {
+    onGuiThread(TargetKind::friendRow, 0, [this, row] {
+        QTreeView* list = window_.controls().超级列表框_好友;
+        if (list->model() != nullptr && row < list->model()->rowCount()) list->scrollTo(list->model()->index(row, 0));
+    });
+}
 
 int WindowView::askChoice(const Text& text, const std::vector<Text>& buttons) {
     QStringList captions;

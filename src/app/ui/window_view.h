@@ -33,6 +33,7 @@ public:
     void setHeadImage(const Bytes& picture) override;
     void setStatusText(int part, const Text& text) override;
     void showProgress(int done, int total, std::optional<int> secondsLeft) override;
+    void showFriendRow(int row) override;
     void showMessage(const Text& text) override;
     bool askOkCancel(const Text& text) override;
     int askChoice(const Text& text, const std::vector<Text>& buttons) override;

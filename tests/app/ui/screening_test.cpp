@@ -113,7 +113,7 @@ private Q_SLOTS:
             blocked += kind == u"拉黑"_s ? 1 : 0;
         }
         QCOMPARE(blocked, 2);
-        QCOMPARE(velmo_->window().statusPart(1), u"备注僵尸进计:5/5"_s);
+        QCOMPARE(velmo_->window().statusPart(1), u"检测完成：共20人，删除3人，拉黑2人，已备注5人"_s);
         QVERIFY(!velmo_->window().progressBar()->isVisible());
 
         // The remarks just given are found at once by the menu's deletion.

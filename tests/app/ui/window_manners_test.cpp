@@ -10,6 +10,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+
+#include <cstdlib>
 #include <QTreeView>
 
 #include "app/program.h"
@@ -39,6 +41,12 @@ private:
         velmo_ = std::make_unique<VelmoApplication>(fixture_->settings(), *dialogs_);
         velmo_->show();
         QTRY_VERIFY(velmo_->window().statusPart(0).startsWith(u"运行时间："_s));
+    }
+    // A picture of the window for a person to look at, when VELMO_TEST_SCREENSHOTS names a folder.
+    void keepScreenshot(const char* name) {
+        if (const char* folder = std::getenv("VELMO_TEST_SCREENSHOTS")) {
+            velmo_->window().grab().save(QString::fromUtf8(folder) + u"/"_s + QString::fromUtf8(name) + u".png"_s);
+        }
     }
     void logIn() {
         QTest::mouseClick(controls().按钮_登录, Qt::LeftButton);
@@ -187,6 +195,29 @@ private Q_SLOTS:
         QTest::mouseClick(controls().按钮_登录, Qt::LeftButton);
         QCOMPARE(controls().按钮_登录->text(), u"登录"_s);
         QTRY_COMPARE(controls().超级列表框_不是好友->model()->rowCount(), 0);
+    }
+
+    void theStatusSaysWhatIsHappeningDuringARun() {
+        logIn();
+        controls().编辑框_发送间隔->setText(u"20000"_s);  // 200 ms at the tests' scale
+        QTest::mouseClick(controls().按钮_开始群发, Qt::LeftButton);
+        QTRY_VERIFY(velmo_->window().statusPart(1).startsWith(u"正在发送 "_s));
+        const QString sending = velmo_->window().statusPart(1);
+        const int number = sending.mid(5, sending.indexOf(u'/') - 5).toInt();
+        QVERIFY2(number >= 1 && sending.contains(u"/6："_s), qPrintable(sending));
+        const QString nickName = qText(state().contacts().friendAt(static_cast<std::size_t>(number - 1))->nickName);
+        QVERIFY2(sending.endsWith(nickName), qPrintable(sending));
+
+        QTest::mouseClick(controls().按钮_暂停群发, Qt::LeftButton);
+        QCOMPARE(velmo_->window().statusPart(1), u"已暂停"_s);
+        QTest::mouseClick(controls().按钮_暂停群发, Qt::LeftButton);
+        QTest::mouseClick(controls().按钮_开始群发, Qt::LeftButton);
+        QCOMPARE(velmo_->window().statusPart(1), u"已停止"_s);
+
+        QTest::mouseClick(controls().按钮_开始群发, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(controls().按钮_开始群发->text(), u"开始"_s, 20000);
+        QTRY_COMPARE(velmo_->window().statusPart(1), u"检测完成：共6人，删除1人，拉黑0人，已备注1人"_s);
+        keepScreenshot("run-summary");
     }
 
     void theWindowOpensWhereItWasLeft() {

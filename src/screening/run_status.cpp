@@ -1,0 +1,35 @@
+#include "screening/run_status.h"
+
+#include "core/program_state.h"
+#include "http/code_pages.h"
+#include "screening/remark_names.h"
+#include "screening/result_marks.h"
+
+namespace velmo {
+
+Text sendingText(int number, int total, const Text& nickName) {
+    return fromUtf8("正在发送 ") + std::to_string(number) + "/" + std::to_string(total) + fromUtf8("：") + nickName;
+}
+
+Text runSummaryText(ProgramState& state) {
+    const std::vector<Text> results = state.friendRows().column(ProgramState::kResultColumn);
+    int checked = 0;
+    int zombies = 0;
+    int remarked = 0;
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        if (results[i].empty()) continue;
+        ++checked;
+        if (results[i] != resultMarks().zombie) continue;
+        ++zombies;
+        const auto record = state.contacts().friendAt(i);
+        if (record && isZombieRemark(record->remarkName)) ++remarked;
+    }
+    const ZombieCounts kinds = state.zombieList().counts();
+    Text summary = fromUtf8("检测完成：共") + std::to_string(checked) + fromUtf8("人，删除") + std::to_string(kinds.deleted) +
+                   fromUtf8("人，拉黑") + std::to_string(kinds.blocked) + fromUtf8("人，已备注") + std::to_string(remarked) +
+                   fromUtf8("人");
+    if (zombies > remarked) summary += fromUtf8("，") + std::to_string(zombies - remarked) + fromUtf8("个备注未生效");
+    return summary;
+}
+
+}  // namespace velmo
