@@ -15,6 +15,7 @@
 
 #include "app/ui/help_window.h"
 #include "app/ui/main_window.h"
+#include "support/screenshots.h"
 
 #include <memory>
 
@@ -72,9 +73,7 @@ void DialogScalingTest::theEditorFitsWithItsButtonsInView() {
     QVERIFY(c.分组框1->rect().contains(c.标签1->geometry()));
     QVERIFY(c.分组框1->geometry().bottom() < c.编辑框_群发内容->geometry().top());
     QVERIFY(c.编辑框_群发内容->geometry().bottom() < c.按钮_确定编辑->geometry().top());
-    if (const QByteArray folder = qgetenv("VELMO_TEST_SCREENSHOTS"); !folder.isEmpty()) {
-        editor.grab().save(QString::fromUtf8(folder) + u"/editor-2x.png"_s);
-    }
+    test::keepScreenshot(editor, "editor-2x");
 }
 
 int main(int argc, char** argv) {

@@ -12,7 +12,6 @@
 #include <QTreeView>
 #include <QTreeWidget>
 
-#include <cstdlib>
 
 #include "app/program.h"
 #include "app/ui/history_window.h"
@@ -21,6 +20,7 @@
 #include "http/code_pages.h"
 #include "http/text_files.h"
 #include "support/screening_fixture.h"
+#include "support/screenshots.h"
 #include "support/scripted_dialogs.h"
 
 using namespace velmo;
@@ -117,9 +117,7 @@ private Q_SLOTS:
         const QRect screen = window->screen()->availableGeometry();
         QVERIFY(window->frameGeometry().width() <= screen.width() && window->frameGeometry().height() <= screen.height());
         QVERIFY(c.按钮_导出->width() >= c.按钮_导出->sizeHint().width());
-        if (const char* folder = std::getenv("VELMO_TEST_SCREENSHOTS")) {
-            window->grab().save(QString::fromUtf8(folder) + u"/history-window.png"_s);
-        }
+        test::keepScreenshot(*window, "history-window");
 
         QTest::mouseClick(c.按钮_导出, Qt::LeftButton);
         QTRY_COMPARE(dialogs_->messages.size(), 1);

@@ -8,7 +8,6 @@
 #include <QTest>
 #include <QTreeView>
 
-#include <cstdlib>
 #include <map>
 #include <set>
 
@@ -18,6 +17,7 @@
 #include "http/code_pages.h"
 #include "http/text_files.h"
 #include "support/screening_fixture.h"
+#include "support/screenshots.h"
 #include "support/scripted_dialogs.h"
 
 using namespace velmo;
@@ -65,12 +65,7 @@ private:
         QTRY_COMPARE_WITH_TIMEOUT(controls().超级列表框_好友->model()->rowCount(), kFriends, 10000);
         QTRY_COMPARE(velmo_->window().statusPart(1), u"登录成功"_s);
     }
-    // A picture of the window for a person to look at, when VELMO_TEST_SCREENSHOTS names a folder.
-    void keepScreenshot(const char* name) {
-        if (const char* folder = std::getenv("VELMO_TEST_SCREENSHOTS")) {
-            velmo_->window().grab().save(QString::fromUtf8(folder) + u"/"_s + QString::fromUtf8(name) + u".png"_s);
-        }
-    }
+    void keepScreenshot(const char* name) { test::keepScreenshot(velmo_->window(), name); }
     void startAndBreakOffAfter(std::size_t sent, const std::function<void()>& endTheSession) {
         QTest::mouseClick(controls().按钮_开始群发, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(sends() >= sent, 10000);

@@ -11,7 +11,6 @@
 #include <QPushButton>
 #include <QTest>
 
-#include <cstdlib>
 #include <QTreeView>
 
 #include "app/program.h"
@@ -22,6 +21,7 @@
 #include "http/code_pages.h"
 #include "http/text_files.h"
 #include "support/screening_fixture.h"
+#include "support/screenshots.h"
 #include "support/scripted_dialogs.h"
 
 using namespace velmo;
@@ -42,12 +42,7 @@ private:
         velmo_->show();
         QTRY_VERIFY(velmo_->window().statusPart(0).startsWith(u"运行时间："_s));
     }
-    // A picture of the window for a person to look at, when VELMO_TEST_SCREENSHOTS names a folder.
-    void keepScreenshot(const char* name) {
-        if (const char* folder = std::getenv("VELMO_TEST_SCREENSHOTS")) {
-            velmo_->window().grab().save(QString::fromUtf8(folder) + u"/"_s + QString::fromUtf8(name) + u".png"_s);
-        }
-    }
+    void keepScreenshot(const char* name) { test::keepScreenshot(velmo_->window(), name); }
     void logIn() {
         QTest::mouseClick(controls().按钮_登录, Qt::LeftButton);
         QTRY_COMPARE(controls().超级列表框_好友->model()->rowCount(), 6);
