@@ -44,10 +44,14 @@ int QtDialogs::askChoice(QWidget* parent, const QString& text, const QStringList
         added.append(button);
     }
     if (!added.isEmpty()) box.setDefaultButton(qobject_cast<QPushButton*>(added.front()));
-    // Esc and the title bar's close give no choice; nothing was decided.
-    QPushButton* none = box.addButton(kCancel, QMessageBox::RejectRole);
-    none->setAccessibleName(kCancel);
-    box.setEscapeButton(none);
+    // Esc and the title bar's close decide nothing: they are a "取消" of the box's own, or the one it has.
+    if (const auto cancel = buttons.indexOf(kCancel); cancel >= 0) {
+        box.setEscapeButton(added[cancel]);
+    } else {
+        QPushButton* none = box.addButton(kCancel, QMessageBox::RejectRole);
+        none->setAccessibleName(kCancel);
+        box.setEscapeButton(none);
+    }
     box.exec();
     return static_cast<int>(added.indexOf(box.clickedButton()));
 }

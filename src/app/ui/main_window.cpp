@@ -338,7 +338,8 @@ void MainWindow::buildZombies(QWidget* client) {
     auto& c = m_controls;
     QGroupBox* group = c.分组框2 = captioned<QGroupBox>(client, u"分组框2"_s, u"我的僵尸粉"_s, QRect(480, 272, 360, 248));
     c.超级列表框_不是好友 = reportView(group, u"超级列表框_不是好友"_s, QRect(16, 24, 328, 184));
-    c.标签_僵尸粉数量 = runtimeLabel(group, u"标签_僵尸粉数量"_s, QRect(16, 216, 128, 24));
+    // As wide as the list: the count says how many deleted and how many blocked the user.
+    c.标签_僵尸粉数量 = runtimeLabel(group, u"标签_僵尸粉数量"_s, QRect(16, 216, 328, 24));
     // On the title row, level with 标签_导出名单; a negative top would clip it.
     c.标签_导入名单 = captioned<ClickableLabel>(group, u"标签_导入名单"_s, u"导入名单"_s, QRect(216, 0, 56, 22));
 }
