@@ -12,6 +12,7 @@
 #include "contacts/name_list_import.h"
 #include "core/ini_file.h"
 #include "core/log_folders.h"
+#include "core/save_failure.h"
 #include "core/session_end.h"
 #include "core/wait.h"
 #include "core/zombie_count.h"
@@ -114,13 +115,25 @@ void Program::startUp() {
         QCoreApplication::exit(0);
     }
     if (closingToken().stop_requested()) return;  // ending, or the window closed while the check waited
+    removeStaleTemporaryFiles(state_.settings().runDir);
     createLogFolders(state_.logDir());
+    tellIfRunDirectoryUnwritable();
     loadMassMessages(state_);
     state_.setTraceEnabled(readTextFile(kTraceSwitchFile) == state_.settings().tracePassPhrase);
     showUpdateLogOnce();
     resetSession();
     state_.setStartTime(std::chrono::system_clock::now());
     runningClock_.start([this](std::stop_token stop) { showRunningTime(stop); });
+}
+
+void Program::tellIfRunDirectoryUnwritable() {
+    for (const auto& folder : {state_.settings().runDir, state_.logDir()}) {
+        const std::error_code error = tryWritingIn(folder);
+        if (!error) continue;
+        view_.setStatusText(1, fromUtf8("无法写入文件夹“") + fromUtf8(folder.string()) + fromUtf8("”（") +
+                                   fileErrorReason(error) + fromUtf8("），日志、设置和检测结果都不会被保存"));
+        return;
+    }
 }
 
 void Program::resetSession() {

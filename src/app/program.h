@@ -78,6 +78,8 @@ public:
 
 private:
     void showUpdateLogOnce();
+    // Says once, naming the folder, that nothing will be kept when the run directory cannot be written.
+    void tellIfRunDirectoryUnwritable();
     void showRunningTime(std::stop_token stop);
 
     void setLoginCaption(const Text& caption);

@@ -4,6 +4,7 @@
 
 #include "core/main_view.h"
 #include "core/program_state.h"
+#include "core/save_failure.h"
 #include "http/code_pages.h"
 #include "http/csv_text.h"
 #include "http/text_files.h"
@@ -26,7 +27,7 @@ Text joined(std::initializer_list<std::string_view> fields) {
 void writeExport(ProgramState& state, MainView& view, const char* fileName, const Text& text, const char* shownName) {
     const std::error_code error = replaceTextFile(state.runPath(fileName), text);
     if (error) {
-        view.showMessage(fromUtf8("保存失败：") + fromUtf8(error.message()));
+        view.showMessage(saveFailureText(error));
         return;
     }
     view.showMessage(fromUtf8(std::string("已保存到运行目录下'") + shownName + "'"));

@@ -76,7 +76,8 @@ bool writeIniValue(const std::filesystem::path& file, std::string_view section, 
     }
     std::string content;
     for (const auto& line : lines) content.append(line).append("\r\n");
-    return writeTextFile(file, content);
+    // Replaced whole, never rewritten in place: a kill mid-write must not leave an empty file.
+    return !replaceTextFile(file, content);
 }
 
 }  // namespace velmo

@@ -10,6 +10,7 @@
 #include "history/journal_values.h"
 #include "history/run_history.h"
 #include "http/code_pages.h"
+#include "http/text_files.h"
 
 namespace velmo {
 namespace {
@@ -126,7 +127,8 @@ void RunJournal::serve(const std::filesystem::path& file) {
         }
         if (!opened.database.isOpen()) {
             failureTold_ = true;
-            tell_(fromUtf8("无法写入运行目录，检测结果不会被保存"));
+            // An unwritable run directory is told at start-up, naming it; this is about the file alone.
+            if (!tryWritingIn(file.parent_path())) tell_(fromUtf8("无法打开检测记录 velmo.db，检测结果不会被保存"));
         }
         for (;;) {
             std::unique_lock lock(mutex_);

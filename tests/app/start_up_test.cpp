@@ -77,6 +77,35 @@ TEST_F(StartUp, ShowsTheUpdateLogAgainForAnotherOrUnreadableVersion) {
     }
 }
 
+// A kill while the settings file was being written leaves its temporary copy, never an empty file.
+TEST_F(StartUp, RemovesWhatAKilledWriteLeftAndKeepsTheSettingsWhole) {
+    {
+        Program first(settings(), view_);
+        first.startUp();
+    }
+    writeTextFile(run("zi_zeru_ve.ini.velmo-tmp"), "[auto_");
+    fs::last_write_time(run("zi_zeru_ve.ini.velmo-tmp"), fs::file_time_type::clock::now() - std::chrono::hours(1));
+    Program second(settings(), view_);
+    second.startUp();
+    EXPECT_FALSE(fs::exists(run("zi_zeru_ve.ini.velmo-tmp")));
+    EXPECT_EQ(iniVersion(), "9012");
+    EXPECT_EQ(view_.updateLogShown(), 1);
+    EXPECT_TRUE(view_.status(1).empty());
+}
+
+TEST_F(StartUp, SaysOnceWhichFolderCannotBeWritten) {
+    // A file where the run directory should be: no user, root included, can write there.
+    writeTextFile(run("blocked"), "");
+    RunSettings blocked = settings();
+    blocked.runDir = run("blocked");
+    {
+        Program program(std::move(blocked), view_);
+        program.startUp();
+    }
+    EXPECT_EQ(view_.statusHistory(1), std::vector<Text>{fromUtf8("无法写入文件夹“" + run("blocked").string() +
+                                                                  "”（文件夹不存在），日志、设置和检测结果都不会被保存")});
+}
+
 TEST_F(StartUp, SwitchesTracingOnOnlyForTheExactPassPhrase) {
     struct Case {
         const char* what;

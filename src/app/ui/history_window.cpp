@@ -12,6 +12,7 @@
 #include "app/ui/main_window.h"
 #include "app/ui/qt_text.h"
 #include "core/main_view.h"
+#include "core/save_failure.h"
 #include "history/run_journal.h"
 #include "http/code_pages.h"
 #include "http/text_files.h"
@@ -147,7 +148,7 @@ void HistoryWindow::exportRuns() {
             return replaceTextFile(file, runHistoryCsv(database.isOpen() ? readRunSummaries(database) : std::vector<RunSummary>()));
         },
         [](HistoryWindow& window, std::error_code error) {
-            window.m_view.showMessage(error ? fromUtf8("保存失败：") + fromUtf8(error.message())
+            window.m_view.showMessage(error ? saveFailureText(error)
                                             : fromUtf8("已保存到运行目录下'检测记录.csv'"));
         });
 }

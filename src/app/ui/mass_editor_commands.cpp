@@ -6,6 +6,7 @@
 #include "app/ui/dialogs.h"
 #include "app/ui/mass_message_editor.h"
 #include "app/ui/qt_text.h"
+#include "core/save_failure.h"
 #include "screening/mass_messages.h"
 
 namespace velmo {
@@ -28,7 +29,7 @@ void wireMassEditor(MassMessageEditor& editor, ProgramState& state, Dialogs& dia
         const std::error_code error = saveMassMessages(state, fileLines(editor.controls().编辑框_群发内容->toPlainText()));
         if (error) {
             // The editor stays open, so the text the user wrote is not lost.
-            dialogs.showMessage(&editor, u"保存失败："_s + QString::fromStdString(error.message()));
+            dialogs.showMessage(&editor, qText(saveFailureText(error)));
             return;
         }
         editor.accept();
