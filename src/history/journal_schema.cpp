@@ -25,49 +25,67 @@ constexpr std::array<const char*, kJournalSchemaVersion> kMigrations = {
     "CREATE INDEX runs_by_account ON runs(account_uin, account_nick);",
 };
 
-bool exec(QSqlDatabase& database, const QString& statement) {
-    QSqlQuery query(database);
-    return query.exec(statement);
+// What opening found: a journal to use, a file that is no journal of this
+// Velmo (moved aside), or a good file that cannot be used now: a full disk,
+// no permission, another copy busy with it. That one is left as it is.
+enum class Prepared { ready, unusable, unavailable };
+
+// SQLite's primary result codes for a file that is not a sound database.
+constexpr int kSqliteCorrupt = 11;
+constexpr int kSqliteNotADatabase = 26;
+
+Prepared failure(const QSqlError& error) {
+    const int primary = error.nativeErrorCode().toInt() & 0xff;
+    return primary == kSqliteCorrupt || primary == kSqliteNotADatabase ? Prepared::unusable : Prepared::unavailable;
 }
 
-int userVersion(QSqlDatabase& database) {
+Prepared exec(QSqlDatabase& database, const QString& statement) {
     QSqlQuery query(database);
-    if (!query.exec(QStringLiteral("PRAGMA user_version")) || !query.next()) return -1;
-    return query.value(0).toInt();
+    return query.exec(statement) ? Prepared::ready : failure(query.lastError());
 }
 
-bool intact(QSqlDatabase& database) {
+Prepared readUserVersion(QSqlDatabase& database, int& version) {
     QSqlQuery query(database);
-    return query.exec(QStringLiteral("PRAGMA quick_check")) && query.next() &&
-           query.value(0).toString() == QStringLiteral("ok");
+    if (!query.exec(QStringLiteral("PRAGMA user_version")) || !query.next()) return failure(query.lastError());
+    version = query.value(0).toInt();
+    return version > kJournalSchemaVersion ? Prepared::unusable : Prepared::ready;  // from a newer Velmo
+}
+
+Prepared checkIntact(QSqlDatabase& database) {
+    QSqlQuery query(database);
+    if (!query.exec(QStringLiteral("PRAGMA quick_check")) || !query.next()) return failure(query.lastError());
+    return query.value(0).toString() == QStringLiteral("ok") ? Prepared::ready : Prepared::unusable;
 }
 
 // Each step and its new version number in one transaction: a kill leaves the old version or the new.
-bool migrate(QSqlDatabase& database, int from) {
+Prepared migrate(QSqlDatabase& database, int from) {
     for (int version = from; version < kJournalSchemaVersion; ++version) {
-        if (!database.transaction()) return false;
-        bool done = true;
+        if (!database.transaction()) return failure(database.lastError());
+        Prepared done = Prepared::ready;
         for (const QString& statement : QString::fromUtf8(kMigrations[static_cast<std::size_t>(version)])
                                             .split(u';', Qt::SkipEmptyParts)) {
-            done = done && exec(database, statement);
+            if (done == Prepared::ready) done = exec(database, statement);
         }
-        done = done && exec(database, QStringLiteral("PRAGMA user_version = %1").arg(version + 1));
-        if (!done || !database.commit()) {
+        if (done == Prepared::ready) done = exec(database, QStringLiteral("PRAGMA user_version = %1").arg(version + 1));
+        if (done == Prepared::ready && !database.commit()) done = failure(database.lastError());
+        if (done != Prepared::ready) {
             database.rollback();
-            return false;
+            return done;
         }
     }
-    return true;
+    return Prepared::ready;
 }
 
-// True when the database is ready for this Velmo; false when the file is not one it can use.
-bool prepare(QSqlDatabase& database) {
-    if (!database.open()) return false;
-    const int version = userVersion(database);
-    if (version < 0 || version > kJournalSchemaVersion || !intact(database)) return false;
+Prepared prepare(QSqlDatabase& database) {
+    if (!database.open()) return Prepared::unavailable;
+    int version = 0;
+    Prepared step = readUserVersion(database, version);
+    if (step == Prepared::ready) step = checkIntact(database);
     // FULL: every friend's transaction is on the disk when it commits, so a power cut loses none either.
-    return exec(database, QStringLiteral("PRAGMA journal_mode = WAL")) &&
-           exec(database, QStringLiteral("PRAGMA synchronous = FULL")) && migrate(database, version);
+    if (step == Prepared::ready) step = exec(database, QStringLiteral("PRAGMA journal_mode = WAL"));
+    if (step == Prepared::ready) step = exec(database, QStringLiteral("PRAGMA synchronous = FULL"));
+    if (step == Prepared::ready) step = migrate(database, version);
+    return step;
 }
 
 }  // namespace
@@ -75,17 +93,18 @@ bool prepare(QSqlDatabase& database) {
 OpenedJournal openJournal(const std::filesystem::path& file, const QString& connectionName) {
     OpenedJournal opened{.database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName)};
     opened.database.setDatabaseName(QString::fromStdString(file.string()));
-    if (prepare(opened.database)) return opened;
+    const Prepared prepared = prepare(opened.database);
+    if (prepared == Prepared::ready) return opened;
     opened.database.close();
+    if (prepared == Prepared::unavailable) return opened;
     std::error_code error;
-    if (!std::filesystem::exists(file, error)) return opened;  // the folder cannot hold a file: nothing to move
     const std::filesystem::path aside =
         file.string() + ".bad-" + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")).toStdString();
     std::filesystem::rename(file, aside, error);
     if (error) return opened;
     for (const char* suffix : {"-wal", "-shm"}) std::filesystem::remove(file.string() + suffix, error);
     opened.movedAsideTo = QString::fromStdString(aside.filename().string());
-    if (!prepare(opened.database)) opened.database.close();
+    if (prepare(opened.database) != Prepared::ready) opened.database.close();
     return opened;
 }
 

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <future>
 #include <mutex>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -213,6 +214,34 @@ TEST(RunJournal, MovesAnUnusableFileAsideAndStartsANewOne) {
         }
         EXPECT_EQ(aside, 1);
     }
+}
+
+// A full disk is no broken file: the journal with its history stays where it is, and the next start uses it.
+TEST(RunJournal, AFullDiskLeavesAGoodFileInPlace) {
+    Journal journal;
+    {
+        auto writer = journal.open();
+        writer->runStarted({.account = kAccount}, friends(3, 0));
+    }
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // No file may grow by a byte: as full as a disk gets.
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit noRoom{1, 1};
+        ::setrlimit(RLIMIT_FSIZE, &noRoom);
+        { RunJournal full(journal.file(), [](const Text&) {}); }
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+
+    for (const auto& entry : std::filesystem::directory_iterator(journal.dir.path())) {
+        EXPECT_FALSE(entry.path().filename().string().starts_with("velmo.db.bad-")) << entry.path();
+    }
+    EXPECT_TRUE(journal.open()->unfinishedRun(kAccount));
+    EXPECT_TRUE(journal.told.empty());
 }
 
 TEST(RunHistory, ListsRunsNewestFirstAndMarksZombiesNewSinceTheRunBefore) {
