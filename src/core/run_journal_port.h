@@ -71,6 +71,8 @@ public:
     // The newest run of the account that neither finished nor was stopped by the user; may wait
     // on the disk, so never called on the GUI thread.
     virtual std::optional<UnfinishedRun> unfinishedRun(const RunAccount& /*account*/) { return std::nullopt; }
+    // Whether the run going on is not being kept: the journal could not be opened or a write failed.
+    virtual bool losingResults() const { return false; }
 };
 
 }  // namespace velmo

@@ -162,14 +162,16 @@ void RunJournal::write(std::function<bool(QSqlDatabase&, long long runId)> chang
 }
 
 void RunJournal::tellFailureOnce() {
+    losing_ = true;
     if (std::exchange(failureTold_, true)) return;
     tell_(fromUtf8("检测记录写入失败（磁盘已满或无法写入），检测继续，但结果不会被保存"));
 }
 
 void RunJournal::runStarted(const RunStartInfo& info, std::vector<JournaledFriend> friends) {
-    post([this](QSqlDatabase&) {
+    post([this](QSqlDatabase& database) {
         runOpen_ = true;
         runId_ = 0;
+        losing_ = !database.isOpen();
     });
     post([this, info, friends = std::move(friends)](QSqlDatabase& database) {
         if (!database.isOpen()) return;
@@ -184,9 +186,10 @@ void RunJournal::runStarted(const RunStartInfo& info, std::vector<JournaledFrien
 }
 
 void RunJournal::runResumed(long long runId) {
-    post([this, runId](QSqlDatabase&) {
+    post([this, runId](QSqlDatabase& database) {
         if (runId != 0) runId_ = runId;
         runOpen_ = runId_ != 0;
+        losing_ = !database.isOpen() || !runOpen_;
     });
     write([](QSqlDatabase& database, long long id) {
         QSqlQuery query(database);

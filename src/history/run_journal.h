@@ -8,6 +8,7 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
@@ -40,6 +41,7 @@ public:
     void runEnded(RunEnd how) override;
     // Waits for the journal's thread: never call it on the GUI thread.
     std::optional<UnfinishedRun> unfinishedRun(const RunAccount& account) override;
+    bool losingResults() const override { return losing_; }
 
 private:
     void serve(const std::filesystem::path& file);
@@ -58,6 +60,7 @@ private:
     long long runId_ = 0;     // the run last started or resumed
     bool runOpen_ = false;    // it has not ended since
     bool failureTold_ = false;
+    std::atomic<bool> losing_ = false;  // written on the journal's thread, read by the run's
     std::thread thread_;
 };
 

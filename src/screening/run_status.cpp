@@ -29,6 +29,8 @@ Text runSummaryText(ProgramState& state) {
                    fromUtf8("人，拉黑") + std::to_string(kinds.blocked) + fromUtf8("人，已备注") + std::to_string(remarked) +
                    fromUtf8("人");
     if (zombies > remarked) summary += fromUtf8("，") + std::to_string(zombies - remarked) + fromUtf8("个备注未生效");
+    // The results are on screen now and nowhere else: the user may want to export them.
+    if (state.runJournal().losingResults()) summary += fromUtf8("（结果未能存入检测记录）");
     return summary;
 }
 

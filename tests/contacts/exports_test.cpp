@@ -76,7 +76,7 @@ TEST_F(Exports, ReplaceTheirFileAndSaySo) {
         c.run(state_, view_);
         EXPECT_EQ(toUtf8(view_.messages().back()), c.message);
         EXPECT_LT(file(c.file).size(), 200u) << c.file;
-        EXPECT_FALSE(std::filesystem::exists(dir_.path() / (std::string(c.file) + ".tmp")));
+        EXPECT_FALSE(std::filesystem::exists(dir_.path() / (std::string(c.file) + ".velmo-tmp")));
     }
     writeGroupMemberFile(state_, view_, {kFriends[0]});
     EXPECT_EQ(toUtf8(view_.messages().back()), "已保存到运行目录下'\\群成员信息.txt'");

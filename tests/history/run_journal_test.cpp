@@ -230,17 +230,24 @@ TEST(RunJournal, AFullDiskLeavesAGoodFileInPlace) {
         ::signal(SIGXFSZ, SIG_IGN);
         const rlimit noRoom{1, 1};
         ::setrlimit(RLIMIT_FSIZE, &noRoom);
-        { RunJournal full(journal.file(), [](const Text&) {}); }
-        ::_exit(0);
+        RunJournal full(journal.file(), [](const Text&) {});
+        full.runStarted({.account = kAccount}, friends(3, 0));
+        full.unfinishedRun(kAccount);  // the start has been tried once this answers
+        ::_exit(full.losingResults() ? 0 : 1);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the run was not said to be losing its results";
 
     for (const auto& entry : std::filesystem::directory_iterator(journal.dir.path())) {
         EXPECT_FALSE(entry.path().filename().string().starts_with("velmo.db.bad-")) << entry.path();
     }
-    EXPECT_TRUE(journal.open()->unfinishedRun(kAccount));
+    auto roomy = journal.open();
+    EXPECT_TRUE(roomy->unfinishedRun(kAccount));
+    roomy->runStarted({.account = kAccount}, friends(3, 0));
+    roomy->unfinishedRun(kAccount);
+    EXPECT_FALSE(roomy->losingResults());
     EXPECT_TRUE(journal.told.empty());
 }
 

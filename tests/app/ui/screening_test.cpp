@@ -223,7 +223,7 @@ private Q_SLOTS:
         QCOMPARE(state().massMessageLines(), (std::vector<Text>{fromUtf8("你好|在吗"), fromUtf8("周末好\\一起吃饭")}));
 
         // Opening again shows the file; a save that cannot be written keeps the editor and the old file.
-        const auto blocker = fixture_->runDir() / "群发信息.txt.tmp";
+        const auto blocker = fixture_->runDir() / "群发信息.txt.velmo-tmp";
         std::filesystem::create_directory(blocker);
         dialogs_->duringModal = [&](QDialog& dialog) {
             auto& editor = dynamic_cast<MassMessageEditor&>(dialog);
