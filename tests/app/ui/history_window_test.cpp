@@ -13,15 +13,8 @@
 #include <QTreeWidget>
 
 
-#include "app/program.h"
 #include "app/ui/history_window.h"
-#include "app/ui/main_window.h"
-#include "app/ui/velmo_application.h"
-#include "http/code_pages.h"
-#include "http/text_files.h"
-#include "support/screening_fixture.h"
-#include "support/screenshots.h"
-#include "support/scripted_dialogs.h"
+#include "support/window_test_base.h"
 
 using namespace velmo;
 using namespace Qt::StringLiterals;
@@ -33,15 +26,10 @@ constexpr int kZombies = 5;  // 3 deleted, 2 blocked
 
 }  // namespace
 
-class HistoryWindowTest : public QObject {
+class HistoryWindowTest : public QObject, test::WindowTestBase {
     Q_OBJECT
 
 private:
-    std::unique_ptr<test::LoginFixture> fixture_;
-    std::unique_ptr<test::ScriptedDialogs> dialogs_;
-    std::unique_ptr<VelmoApplication> velmo_;
-
-    const MainWindowControls& controls() { return velmo_->window().controls(); }
     void runToTheEnd() {
         QTest::mouseClick(controls().按钮_开始群发, Qt::LeftButton);
         QTRY_COMPARE(controls().按钮_开始群发->text(), u"停止"_s);
@@ -55,23 +43,12 @@ private:
 
 private Q_SLOTS:
     void init() {
-        fixture_ = std::make_unique<test::LoginFixture>(test::screeningScenario(kFriends, 3, 2), test::autoConfirmOptions());
-        writeTextFile(fixture_->runDir() / "群发信息.txt", fromUtf8("你好"));
-        dialogs_ = std::make_unique<test::ScriptedDialogs>();
-        velmo_ = std::make_unique<VelmoApplication>(fixture_->settings(), *dialogs_);
-        velmo_->show();
-        QTRY_VERIFY(velmo_->window().statusPart(0).startsWith(u"运行时间："_s));
-        // Waits run at a hundredth: 100 ms between friends, time enough for each notice on a busy machine.
-        controls().编辑框_发送间隔->setText(u"10000"_s);
-        controls().编辑框_失败暂停->setText(u"3"_s);
-        QTest::mouseClick(controls().按钮_登录, Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(controls().超级列表框_好友->model()->rowCount(), kFriends, 10000);
+        startService(test::screeningScenario(kFriends, 3, 2), test::autoConfirmOptions());
+        openWindow();
+        setWaits("10000", "3");  // 100 ms between friends, time enough for each notice on a busy machine
+        logIn(kFriends);
     }
-    void cleanup() {
-        velmo_.reset();
-        dialogs_.reset();
-        fixture_.reset();
-    }
+    void cleanup() { endAll(); }
 
     void theMenuItemsSitInFriendManagementWithAccessibleNames() {
         const QList<QAction*> items = controls().菜单组_好友管理->actions();

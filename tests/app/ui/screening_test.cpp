@@ -16,65 +16,30 @@
 #include <filesystem>
 #include <set>
 
-#include "app/program.h"
-#include "app/ui/main_window.h"
 #include "app/ui/mass_message_editor.h"
-#include "app/ui/velmo_application.h"
-#include "http/code_pages.h"
-#include "http/text_files.h"
-#include "support/screening_fixture.h"
-#include "support/scripted_dialogs.h"
+#include "support/window_test_base.h"
 
 using namespace velmo;
 using namespace Qt::StringLiterals;
 
-class ScreeningTest : public QObject {
+class ScreeningTest : public QObject, test::WindowTestBase {
     Q_OBJECT
 
 private:
-    std::unique_ptr<test::LoginFixture> fixture_;
-    std::unique_ptr<test::ScriptedDialogs> dialogs_;
-    std::unique_ptr<VelmoApplication> velmo_;
-
-    const MainWindowControls& controls() { return velmo_->window().controls(); }
-    ProgramState& state() { return velmo_->program().state(); }
     std::filesystem::path massFile() { return fixture_->runDir() / "群发信息.txt"; }
-    QString shown(QTreeView* view, int row, int column) { return view->model()->index(row, column).data().toString(); }
     bool tickShown(int row) {
         return controls().超级列表框_好友->model()->index(row, 0).data(Qt::CheckStateRole).value<Qt::CheckState>() ==
                Qt::Checked;
     }
-    std::set<std::string> zombieNames() {
-        std::set<std::string> names;
-        for (const SimContact& contact : fixture_->service().scenario().contacts) {
-            if (contact.kind == SimContactKind::person && contact.friendship != SimFriendship::mutual) {
-                names.insert(contact.userName);
-            }
-        }
-        return names;
-    }
-    void logIn() {
-        QTest::mouseClick(controls().按钮_登录, Qt::LeftButton);
-        QTRY_COMPARE(controls().超级列表框_好友->model()->rowCount(), 20);
-    }
+    void logIn() { WindowTestBase::logIn(20); }
 
 private Q_SLOTS:
     void init() {
-        fixture_ = std::make_unique<test::LoginFixture>(test::screeningScenario(20, 3, 2), test::autoConfirmOptions());
-        writeTextFile(massFile(), fromUtf8("你好\r\n周末好|一起吃饭吗"));
-        dialogs_ = std::make_unique<test::ScriptedDialogs>();
-        velmo_ = std::make_unique<VelmoApplication>(fixture_->settings(), *dialogs_);
-        velmo_->show();
-        QTRY_VERIFY(velmo_->window().statusPart(0).startsWith(u"运行时间："_s));
-        // Waits run at a hundredth: 200 ms between friends, a 30 ms failure pause.
-        controls().编辑框_发送间隔->setText(u"20000"_s);
-        controls().编辑框_失败暂停->setText(u"3"_s);
+        startService(test::screeningScenario(20, 3, 2), test::autoConfirmOptions(), "你好\r\n周末好|一起吃饭吗");
+        openWindow();
+        setWaits("20000", "3");  // 200 ms between friends, a 30 ms failure pause
     }
-    void cleanup() {
-        velmo_.reset();
-        dialogs_.reset();
-        fixture_.reset();
-    }
+    void cleanup() { endAll(); }
 
     void startButtonScreensTheTickedFriends() {
         logIn();

@@ -11,14 +11,7 @@
 #include <map>
 #include <set>
 
-#include "app/program.h"
-#include "app/ui/main_window.h"
-#include "app/ui/velmo_application.h"
-#include "http/code_pages.h"
-#include "http/text_files.h"
-#include "support/screening_fixture.h"
-#include "support/screenshots.h"
-#include "support/scripted_dialogs.h"
+#include "support/window_test_base.h"
 
 using namespace velmo;
 using namespace Qt::StringLiterals;
@@ -38,34 +31,15 @@ SimServiceOptions todaysService() {
 
 }  // namespace
 
-class SessionEndTest : public QObject {
+class SessionEndTest : public QObject, test::WindowTestBase {
     Q_OBJECT
 
 private:
-    std::unique_ptr<test::LoginFixture> fixture_;
-    std::unique_ptr<test::ScriptedDialogs> dialogs_;
-    std::unique_ptr<VelmoApplication> velmo_;
-
-    const MainWindowControls& controls() { return velmo_->window().controls(); }
-    ProgramState& state() { return velmo_->program().state(); }
-    QString shown(QTreeView* view, int row, int column) { return view->model()->index(row, column).data().toString(); }
     std::size_t sends() { return fixture_->sent(std::string(kSendPath)).size(); }
-    // The friends who deleted or blocked the user, by their first UserNames.
-    std::set<std::string> zombieNames() {
-        std::set<std::string> names;
-        for (const SimContact& contact : test::screeningScenario(kFriends, 3, 2).contacts) {
-            if (contact.kind == SimContactKind::person && contact.friendship != SimFriendship::mutual) {
-                names.insert(contact.userName);
-            }
-        }
-        return names;
-    }
     void logIn() {
-        QTest::mouseClick(controls().按钮_登录, Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(controls().超级列表框_好友->model()->rowCount(), kFriends, 10000);
+        WindowTestBase::logIn(kFriends);
         QTRY_COMPARE(velmo_->window().statusPart(1), u"登录成功"_s);
     }
-    void keepScreenshot(const char* name) { test::keepScreenshot(velmo_->window(), name); }
     void startAndBreakOffAfter(std::size_t sent, const std::function<void()>& endTheSession) {
         QTest::mouseClick(controls().按钮_开始群发, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(sends() >= sent, 10000);
@@ -104,21 +78,11 @@ private:
 
 private Q_SLOTS:
     void init() {
-        fixture_ = std::make_unique<test::LoginFixture>(test::screeningScenario(kFriends, 3, 2), todaysService());
-        writeTextFile(fixture_->runDir() / "群发信息.txt", fromUtf8("你好"));
-        dialogs_ = std::make_unique<test::ScriptedDialogs>();
-        velmo_ = std::make_unique<VelmoApplication>(fixture_->settings(), *dialogs_);
-        velmo_->show();
-        QTRY_VERIFY(velmo_->window().statusPart(0).startsWith(u"运行时间："_s));
-        // Waits run at a hundredth: 100 ms between friends, a 30 ms failure pause.
-        controls().编辑框_发送间隔->setText(u"10000"_s);
-        controls().编辑框_失败暂停->setText(u"3"_s);
+        startService(test::screeningScenario(kFriends, 3, 2), todaysService());
+        openWindow();
+        setWaits("10000", "3");  // 100 ms between friends, a 30 ms failure pause
     }
-    void cleanup() {
-        velmo_.reset();
-        dialogs_.reset();
-        fixture_.reset();
-    }
+    void cleanup() { endAll(); }
 
     void theEndIsToldAndNothingMoreIsSent_data() {
         QTest::addColumn<int>("way");

@@ -13,53 +13,25 @@
 
 #include <QTreeView>
 
-#include "app/program.h"
-#include "app/ui/main_window.h"
 #include "app/ui/mass_message_editor.h"
 #include "app/ui/qt_text.h"
-#include "app/ui/velmo_application.h"
-#include "http/code_pages.h"
-#include "http/text_files.h"
-#include "support/screening_fixture.h"
-#include "support/screenshots.h"
-#include "support/scripted_dialogs.h"
+#include "support/window_test_base.h"
 
 using namespace velmo;
 using namespace Qt::StringLiterals;
 
-class WindowMannersTest : public QObject {
+class WindowMannersTest : public QObject, test::WindowTestBase {
     Q_OBJECT
 
 private:
-    std::unique_ptr<test::LoginFixture> fixture_;
-    std::unique_ptr<test::ScriptedDialogs> dialogs_;
-    std::unique_ptr<VelmoApplication> velmo_;
-
-    const MainWindowControls& controls() { return velmo_->window().controls(); }
-    ProgramState& state() { return velmo_->program().state(); }
-    void open() {
-        velmo_ = std::make_unique<VelmoApplication>(fixture_->settings(), *dialogs_);
-        velmo_->show();
-        QTRY_VERIFY(velmo_->window().statusPart(0).startsWith(u"运行时间："_s));
-    }
-    void keepScreenshot(const char* name) { test::keepScreenshot(velmo_->window(), name); }
-    void logIn() {
-        QTest::mouseClick(controls().按钮_登录, Qt::LeftButton);
-        QTRY_COMPARE(controls().超级列表框_好友->model()->rowCount(), 6);
-    }
+    void logIn() { WindowTestBase::logIn(6); }
 
 private Q_SLOTS:
     void init() {
-        fixture_ = std::make_unique<test::LoginFixture>(test::screeningScenario(6, 1, 0), test::autoConfirmOptions());
-        writeTextFile(fixture_->runDir() / "群发信息.txt", fromUtf8("你好"));
-        dialogs_ = std::make_unique<test::ScriptedDialogs>();
-        open();
+        startService(test::screeningScenario(6, 1, 0), test::autoConfirmOptions());
+        openWindow();
     }
-    void cleanup() {
-        velmo_.reset();
-        dialogs_.reset();
-        fixture_.reset();
-    }
+    void cleanup() { endAll(); }
 
     void numberBoxesTakeDigitsOnlyAndAnEmptyOneIsRefused() {
         for (QLineEdit* box : {controls().编辑框_发送间隔, controls().编辑框_失败暂停}) {
@@ -220,7 +192,7 @@ private Q_SLOTS:
         velmo_->window().close();
         const QRect left = velmo_->window().geometry();
         velmo_.reset();
-        open();
+        openWindow();
         QCOMPARE(velmo_->window().geometry(), left);
     }
 };

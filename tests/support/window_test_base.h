@@ -1,0 +1,82 @@
+// What the tests of Velmo's real window share: the simulated service, the
+// scripted boxes and the application over them, made in that order and gone
+// in the reverse, and the few steps every such test takes.
+#pragma once
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeView>
+
+#include <memory>
+#include <set>
+#include <string>
+
+#include "app/program.h"
+#include "app/ui/main_window.h"
+#include "app/ui/velmo_application.h"
+#include "http/code_pages.h"
+#include "http/text_files.h"
+#include "support/screening_fixture.h"
+#include "support/screenshots.h"
+#include "support/scripted_dialogs.h"
+
+namespace velmo::test {
+
+class WindowTestBase {
+protected:
+    // A service of `scenario` with `texts` in the run directory's texts file; the window is not open yet.
+    void startService(const SimScenario& scenario, SimServiceOptions options, const char* texts = "你好") {
+        firstUserNames_ = scenario;
+        fixture_ = std::make_unique<LoginFixture>(scenario, std::move(options));
+        writeTextFile(fixture_->runDir() / "群发信息.txt", fromUtf8(texts));
+        dialogs_ = std::make_unique<ScriptedDialogs>();
+    }
+    // Opens Velmo's window on the service and waits until its start-up is over.
+    void openWindow() {
+        velmo_ = std::make_unique<VelmoApplication>(fixture_->settings(), *dialogs_);
+        velmo_->show();
+        QTRY_VERIFY(velmo_->window().statusPart(0).startsWith(QStringLiteral("运行时间：")));
+    }
+    // Waits run at a hundredth: `interval` ms in the box is a hundredth of that between friends.
+    void setWaits(const char* interval, const char* failurePause) {
+        controls().编辑框_发送间隔->setText(QString::fromUtf8(interval));
+        controls().编辑框_失败暂停->setText(QString::fromUtf8(failurePause));
+    }
+    void endAll() {
+        velmo_.reset();
+        dialogs_.reset();
+        fixture_.reset();
+    }
+
+    const MainWindowControls& controls() { return velmo_->window().controls(); }
+    ProgramState& state() { return velmo_->program().state(); }
+    QString shown(QTreeView* view, int row, int column) { return view->model()->index(row, column).data().toString(); }
+    void keepScreenshot(const char* name) { test::keepScreenshot(velmo_->window(), name); }
+
+    // Clicks "登录" and waits until the friend list holds `friends` rows.
+    void logIn(int friends) {
+        QTest::mouseClick(controls().按钮_登录, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(controls().超级列表框_好友->model()->rowCount(), friends, 10000);
+    }
+
+    // The friends who deleted or blocked the user, by the UserNames of the first login.
+    std::set<std::string> zombieNames() const {
+        std::set<std::string> names;
+        for (const SimContact& contact : firstUserNames_.contacts) {
+            if (contact.kind == SimContactKind::person && contact.friendship != SimFriendship::mutual) {
+                names.insert(contact.userName);
+            }
+        }
+        return names;
+    }
+
+    std::unique_ptr<LoginFixture> fixture_;
+    std::unique_ptr<ScriptedDialogs> dialogs_;
+    std::unique_ptr<VelmoApplication> velmo_;
+
+private:
+    SimScenario firstUserNames_;
+};
+
+}  // namespace velmo::test
