@@ -17,8 +17,11 @@ constexpr std::string_view kSystemNoticeType = "10000";
 
 struct NoticeTexts {
     Text deleted = fromUtf8("请先发送朋友验证请求");
+    Text deletedInEnglish = "has enabled Friend Confirmation";
     Text blocked = fromUtf8("被对方拒收");
     Text tooOften = fromUtf8("发送消息过于频繁");
+    // What a deleted notice says after the friend's nickname.
+    Text confirmationOn = fromUtf8("开启了朋友验证");
 };
 
 const NoticeTexts& texts() {
@@ -55,13 +58,38 @@ void handleZombieNotice(const ScreeningContext& context, const Text& from, Zombi
     addZombieListRow(context, from, remark, kind);
 }
 
+// The notice without its links: an anchor, raw or entity-escaped, may split a phrase.
+Text withoutMarkup(const Text& content) {
+    Text text;
+    text.reserve(content.size());
+    for (std::size_t i = 0; i < content.size();) {
+        const std::string_view rest = std::string_view(content).substr(i);
+        const bool escaped = rest.starts_with("&lt;");
+        const std::size_t close = escaped ? rest.find("&gt;") : rest.starts_with('<') ? rest.find('>') : Text::npos;
+        if (close == Text::npos) {
+            text += content[i++];
+        } else {
+            i += close + (escaped ? 4 : 1);
+        }
+    }
+    return text;
+}
+
 }  // namespace
 
 NoticeKind noticeKind(std::string_view msgType, const Text& content) {
     if (msgType != kSystemNoticeType) return NoticeKind::none;
-    if (content.find(texts().tooOften) != Text::npos) return NoticeKind::rateLimited;
-    if (content.find(texts().blocked) != Text::npos) return NoticeKind::blocked;
-    if (content.find(texts().deleted) != Text::npos) return NoticeKind::deleted;
+    const Text text = withoutMarkup(content);
+    // A deleted notice begins with the friend's nickname, which may hold any of the phrases: it is skipped.
+    std::size_t nickNameEnd = text.rfind(texts().confirmationOn);
+    if (nickNameEnd == Text::npos) nickNameEnd = text.rfind(texts().deletedInEnglish);
+    const std::string_view said =
+        nickNameEnd == Text::npos ? std::string_view(text) : std::string_view(text).substr(nickNameEnd);
+    if (said.find(texts().tooOften) != Text::npos) return NoticeKind::rateLimited;
+    if (said.find(texts().blocked) != Text::npos) return NoticeKind::blocked;
+    if (said.find(texts().deleted) != Text::npos || said.find(texts().deletedInEnglish) != Text::npos) {
+        return NoticeKind::deleted;
+    }
     return NoticeKind::none;
 }
 

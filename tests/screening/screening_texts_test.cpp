@@ -178,6 +178,21 @@ TEST(NoticeKind, OnlySystemNoticesCount) {
                           Case{"10000", "被对方拒收。请先发送朋友验证请求", NoticeKind::blocked},
                           Case{"10000", "发送消息过于频繁，请稍后再试。", NoticeKind::rateLimited},
                           Case{"10000", "你已添加了小王，现在可以开始聊天了。", NoticeKind::none},
+                          // A link around part of the phrase, raw or escaped as the service's JSON carries it.
+                          Case{"10000", "小王开启了朋友验证，你还不是他（她）朋友。请先<a href=\"weixin://findfriend/verifycontact\">"
+                                        "发送朋友验证</a>请求，对方验证通过后，才能聊天。",
+                               NoticeKind::deleted},
+                          Case{"10000", "小王开启了朋友验证，你还不是他（她）朋友。请先&lt;a href=\"weixin://findfriend/verifycontact\"&gt;"
+                                        "发送朋友验证&lt;/a&gt;请求，对方验证通过后，才能聊天。",
+                               NoticeKind::deleted},
+                          Case{"10000", "Wang has enabled Friend Confirmation. You aren't his/her friend. Please send a "
+                                        "<a href=\"weixin://findfriend/verifycontact\">friend request</a> first.",
+                               NoticeKind::deleted},
+                          // The nickname is the friend's own choice: a phrase in it says nothing.
+                          Case{"10000", "发送消息过于频繁开启了朋友验证，你还不是他（她）朋友。请先发送朋友验证请求，对方验证通过后，才能聊天。",
+                               NoticeKind::deleted},
+                          Case{"10000", "被对方拒收 has enabled Friend Confirmation. You aren't his/her friend.", NoticeKind::deleted},
+                          Case{"10000", "a < b 消息已发出，但被对方拒收了。", NoticeKind::blocked},
                           Case{"1", "消息已发出，但被对方拒收了。", NoticeKind::none},
                           Case{"", "请先发送朋友验证请求", NoticeKind::none}}) {
         EXPECT_EQ(noticeKind(c.type, fromUtf8(c.content)), c.kind) << c.type << " " << c.content;
