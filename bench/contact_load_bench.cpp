@@ -180,6 +180,18 @@ int main(int argc, char** argv) {
             if (parser.parse(padded).get(root) != simdjson::SUCCESS) std::abort();
         });
 
+    // The walk alone, without cleaning, sorting and filling the rows: where the rest of the time goes.
+    const auto [walk, domAgain] = bestOfEach(
+        [&] { reply = arrivedReply(utf8); },
+        [&] {
+            ContactPage page;
+            reader.read(reply, page);
+        },
+        [&] {
+            simdjson::dom::element root;
+            if (parser.parse(padded).get(root) != simdjson::SUCCESS) std::abort();
+        });
+
     reply = arrivedReply(utf8);
     malloc_trim(0);
     const std::size_t before = heapInUse();
@@ -200,6 +212,8 @@ int main(int argc, char** argv) {
     std::printf("  velmo (parse, clean, sort, fill): %6.2f ms\n", velmo);
     std::printf("  simdjson DOM parse, same bytes:   %6.2f ms\n", dom);
     std::printf("  ratio %.2f (goal <= 2)\n", velmo / dom);
+    std::printf("  of which the on-demand walk that makes the records: %.2f ms, %.2f beside the DOM parse\n", walk,
+                walk / domAgain);
     std::printf("first load of a fresh process, median of %d:\n", kFreshProcesses);
     std::printf("  velmo:              %6.2f ms\n", velmoFirst);
     std::printf("  simdjson DOM parse: %6.2f ms\n", domFirst);
