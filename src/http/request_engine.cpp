@@ -193,6 +193,13 @@ RequestLimits currentLimits;
 std::atomic<RequestWaitPump> currentPump{nullptr};
 std::atomic<std::uint64_t> connectionsOpenedSoFar{0};
 
+// Counts a connection when its socket is made, not when the transfer that made
+// it ends: a long poll's connection was opened when the poll began, 25 s before.
+int countConnection(void*, curl_socket_t, curlsocktype purpose) {
+    if (purpose == CURLSOCKTYPE_IPCXN) ++connectionsOpenedSoFar;
+    return CURL_SOCKOPT_OK;
+}
+
 // Every wait of a pumping thread is this short, so its events are never held up for longer.
 // Any other thread waits for the next limit: a stop wakes it, and curl keeps its own timers,
 // so a long poll held for 25 s costs one wake-up, not one a second.
@@ -301,9 +308,6 @@ RequestFailureKind perform(Transfer& transfer, CURLM* multi, const std::stop_tok
             if (pumping) pump();
         }
     }
-    long opened = 0;
-    curl_easy_getinfo(transfer.easy, CURLINFO_NUM_CONNECTS, &opened);
-    connectionsOpenedSoFar += static_cast<std::uint64_t>(opened);
     curl_multi_remove_handle(multi, transfer.easy);
     return failure;
 }
@@ -374,6 +378,7 @@ HttpReply HttpRequestEngine(const HttpRequest& request, std::stop_token stop) {
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
     const Slist connectTo = connectToList();
     curl_easy_setopt(curl, CURLOPT_CONNECT_TO, connectTo.get());
+    curl_easy_setopt(curl, CURLOPT_SOCKOPTFUNCTION, &countConnection);
 
     // Over plain HTTP the store stays out of it: its session cookies would go out in clear.
     if (request.cookies == nullptr && secure) {

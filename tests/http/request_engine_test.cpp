@@ -395,6 +395,24 @@ TEST_F(RequestEngine, KeepsTheConnectionForTheThreadsNextRequestsToTheHost) {
     EXPECT_EQ(lastRequest().headerBlock, first.headerBlock);
 }
 
+TEST_F(RequestEngine, CountsAConnectionWhenItOpensAndNoneWhenOneIsKept) {
+    const std::uint64_t before = connectionsOpened();
+    const std::size_t received = sim_.server().requests().size();
+    std::stop_source stop;
+    // A long poll on a thread of its own, so on a connection of its own.
+    std::jthread poll([&] { HttpRequestEngine({.url = kBase + "/slow?ms=30000"}, stop.get_token()); });
+    ASSERT_TRUE(sim_.server().waitForRequests(received + 1, 10s));
+    // Its reply is still to come: the connection counts from the moment it was made.
+    EXPECT_EQ(connectionsOpened(), before + 1);
+    stop.request_stop();
+    poll.join();
+    std::jthread([] {
+        HttpRequestEngine({.url = kBase + "/echo"});
+        HttpRequestEngine({.url = kBase + "/echo?again"});
+    }).join();
+    EXPECT_EQ(connectionsOpened(), before + 2);
+}
+
 TEST_F(RequestEngine, NoConnectionIsKeptAfterAFailedCutShortOrStoppedReply) {
     struct Case {
         const char* what;
