@@ -12,7 +12,6 @@
 #include <atomic>
 #include <future>
 #include <map>
-#include <set>
 #include <string>
 
 #include "history/run_history.h"
@@ -89,7 +88,7 @@ private Q_SLOTS:
             << QString::fromLatin1(kSendPath) << kKillAfterSends << kTheHeldSendsFriend;
         QTest::newRow("killed while a zombie's remark is on its way") << QString::fromLatin1(kRemarkPath) << 2 << kNobody;
         QTest::newRow("killed wherever the run is") << QString() << kKillAfterSends << kAtMostOne;
-        // After the third zombie's remark, which a fan carries from an earlier run.
+        // After a zombie was given the remark that a fan still carries from an earlier run.
         QTest::newRow("killed late in the run") << QString() << 18 << kAtMostOne;
     }
     void aKilledRunGoesOnAfterARestartAndTextsNobodyTwice() {
