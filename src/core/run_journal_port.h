@@ -66,7 +66,12 @@ public:
     // The friend's text is going out now.
     virtual void friendSent(const FriendKey& /*key*/) {}
     virtual void friendJudged(const FriendKey& /*key*/, FriendOutcome /*outcome*/, ZombieType /*type*/) {}
+    // The zombie remark being given the friend, told before it goes out (and on the disk, see awaitWrites):
+    // a kill in between then leaves the friend known by its old remark or by this one. Empty: the service
+    // refused it.
     virtual void remarkGiven(const FriendKey& /*key*/, const Text& /*remark*/) {}
+    // Waits until everything told is on the disk; never called on the GUI thread.
+    virtual void awaitWrites() {}
     virtual void runEnded(RunEnd /*how*/) {}
     // The newest run of the account that neither finished nor was stopped by the user; may wait
     // on the disk, so never called on the GUI thread.

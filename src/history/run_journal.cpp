@@ -230,9 +230,15 @@ void RunJournal::remarkGiven(const FriendKey& key, const Text& remark) {
         query.prepare(QStringLiteral("UPDATE friends SET remark_given = :given WHERE id = ") +
                       QLatin1String(kFriendOfKey));
         bindKey(query, runId, key);
-        query.bindValue(QStringLiteral(":given"), journalText(remark));
+        query.bindValue(QStringLiteral(":given"), remark.empty() ? QVariant() : QVariant(journalText(remark)));
         return query.exec();
     });
+}
+
+void RunJournal::awaitWrites() {
+    std::promise<void> written;
+    post([&written](QSqlDatabase&) { written.set_value(); });
+    written.get_future().wait();
 }
 
 void RunJournal::runEnded(RunEnd how) {

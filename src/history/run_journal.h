@@ -1,8 +1,9 @@
 // The run journal: every screening run and each friend's outcome, kept in
 // velmo.db in the run directory as it is decided, one small transaction per
 // friend. The writes go to a thread of the journal's own, in the order they
-// were told, so neither the GUI nor the screening run ever waits on the disk;
-// a kill loses at most what that thread had not yet committed.
+// were told, so the GUI never waits on the disk, and a run only when it must
+// (before a zombie's remark goes out); a kill loses at most what that thread
+// had not yet committed.
 #pragma once
 
 #include <QSqlDatabase>
@@ -38,6 +39,7 @@ public:
     void friendSent(const FriendKey& key) override;
     void friendJudged(const FriendKey& key, FriendOutcome outcome, ZombieType type) override;
     void remarkGiven(const FriendKey& key, const Text& remark) override;
+    void awaitWrites() override;
     void runEnded(RunEnd how) override;
     // Waits for the journal's thread: never call it on the GUI thread.
     std::optional<UnfinishedRun> unfinishedRun(const RunAccount& account) override;

@@ -62,10 +62,12 @@ int BrokenOffRun::restoreInto(ProgramState& state) const {
         const auto remark = zombieRemarks_.find(record.remarkName);
         const auto known = byKey_.find(FriendKey::of(record));
         const Judged* judgedBefore = nullptr;
-        if (remark != zombieRemarks_.end() && remark->second.size() == 1) {
-            judgedBefore = &remark->second.front();  // the remark Velmo gave marks the friend, whatever else changed
-        } else if (known != byKey_.end() && known->second.size() == 1 && keysNow[FriendKey::of(record)] == 1) {
+        // The friend's own key first: a friend may carry a zombie remark of an earlier run that this run gave
+        // another. Else the remark Velmo gave in this run marks the friend, whatever else changed.
+        if (known != byKey_.end() && known->second.size() == 1 && keysNow[FriendKey::of(record)] == 1) {
             judgedBefore = &known->second.front();
+        } else if (remark != zombieRemarks_.end() && remark->second.size() == 1) {
+            judgedBefore = &remark->second.front();
         } else {
             continue;
         }

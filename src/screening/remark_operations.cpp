@@ -88,11 +88,15 @@ bool remarkZombiesAfterRun(const ScreeningContext& context) {
         const auto record = context.state.contacts().friendAt(static_cast<std::size_t>(row));
         const Text userName = record ? record->userName : Text();
         const Text remark = zombieRemarkName(remarked);
+        // In the journal before the service renames the friend, as while sending.
+        if (record) {
+            context.state.runJournal().remarkGiven(FriendKey::of(*record), remark);
+            context.state.runJournal().awaitWrites();
+        }
         for (int ret; (ret = setRemarkName(context, userName, remark)) != 0;) {
             if (!failureCountdown(context, failureKindOf(ret))) return false;
         }
         if (context.stopped()) return false;
-        if (record) context.state.runJournal().remarkGiven(FriendKey::of(*record), remark);
         ++remarked;
         given.push_back({userName, remark});
         context.view.setStatusText(1, progressText(texts().zombieProgress, remarked, total));

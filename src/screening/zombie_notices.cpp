@@ -49,9 +49,14 @@ void handleZombieNotice(const ScreeningContext& context, const Text& from, Zombi
     }
     const Text remark = zombieRemarkName(context.state.takeRemarkNumber());
     if (context.state.screeningOptions().remarkWhileSending) {
+        RunJournalPort& journal = context.state.runJournal();
+        // The service renames the friend: were the journal to hear of it only afterwards, a kill in between
+        // would leave a friend the journal knows by neither name, texted again after a restart.
+        journal.remarkGiven(key, remark);
+        journal.awaitWrites();
         const int ret = setRemarkName(context, from, remark);
         if (context.stopped()) return;
-        if (ret == 0) context.state.runJournal().remarkGiven(key, remark);
+        if (ret != 0) journal.remarkGiven(key, {});
         // The end-of-run remarking gives this friend its remark after all.
         if (ret != 0 && !failureCountdownHoldingTheRun(context, failureKindOf(ret))) return;
     }

@@ -77,6 +77,9 @@ TEST(RunJournal, KeepsEachOutcomeAsItIsDecidedAndTheZombieRemarkGiven) {
     // The end-of-run remark finds the friend by the remark given while sending.
     writer->remarkGiven(key("好友1", "A0000Tarsel检测僵尸0001"), fromUtf8("A0000Tarsel检测僵尸0000"));
     writer->friendSent(key("好友2"));
+    // A remark is told before it goes out, and taken back when the service refuses it.
+    writer->remarkGiven(key("好友2"), fromUtf8("A0000Tarsel检测僵尸0002"));
+    writer->remarkGiven(key("好友2"), {});
 
     const std::optional<UnfinishedRun> run = writer->unfinishedRun(kAccount);
     ASSERT_TRUE(run);
@@ -87,6 +90,12 @@ TEST(RunJournal, KeepsEachOutcomeAsItIsDecidedAndTheZombieRemarkGiven) {
     EXPECT_EQ(outcomes.at(fromUtf8("好友3")), FriendOutcome::pending);
     EXPECT_EQ(outcomes.at(fromUtf8("好友4")), FriendOutcome::leftOut);
     EXPECT_EQ(run->friends[1].remarkGiven, fromUtf8("A0000Tarsel检测僵尸0000"));
+    EXPECT_EQ(readOn(*writer, [](QSqlDatabase& db) {
+                  QSqlQuery query(db);
+                  query.exec(QStringLiteral("SELECT COUNT(*) FROM friends WHERE remark_given IS NOT NULL"));
+                  return query.next() ? query.value(0).toInt() : -1;
+              }),
+              1);
     EXPECT_EQ(readOn(*writer, [](QSqlDatabase& db) {
                   QSqlQuery query(db);
                   query.exec(QStringLiteral("SELECT zombie_type FROM friends WHERE outcome = 'zombie'"));

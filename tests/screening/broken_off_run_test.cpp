@@ -42,20 +42,21 @@ TEST_F(BrokenOffRunTest, JudgedFriendsAreFoundAgainUnderTheirNewNames) {
     const Text zombieRemark = fromUtf8("A0000Tarsel检测僵尸0001");
     showFriends({person("@a", "阿明"), person("@b", "小红"), person("@c", "张三", "A0000Tarsel检测僵尸0001"),
                  person("@d", "李四"), person("@e", "王五"), person("@f", "同名"), person("@g", "同名"),
-                 person("@h", "在途")});
+                 person("@h", "在途"), person("@i", "老友", "A0000Tarsel检测僵尸0001")});
     judge(0, resultMarks().fan, false);     // judged a fan
     judge(1, {}, false);                    // left out by the user
     judge(2, resultMarks().zombie, true);   // a zombie, given its remark while sending
     judge(3, resultMarks().zombie, true);   // a zombie not yet remarked
     judge(5, resultMarks().fan, false);     // a fan whose key another friend shares
     judge(7, resultMarks().fan, true);      // its text went out, the run broke off before its judgement
+    judge(8, resultMarks().fan, false);     // a fan with the zombie remark of an earlier run, given again in this one
     const BrokenOffRun run = BrokenOffRun::capture(state_);
 
     // The next session: new UserNames, another order, the zombie's remark as the service keeps it.
     showFriends({person("@8", "在途"), person("@7", "同名"), person("@6", "同名"), person("@5", "王五"),
                  person("@4", "李四"), person("@3", "张三改名", "A0000Tarsel检测僵尸0001"), person("@2", "小红"),
-                 person("@1", "阿明")});
-    EXPECT_EQ(run.restoreInto(state_), 3);
+                 person("@1", "阿明"), person("@9", "老友", "A0000Tarsel检测僵尸0001")});
+    EXPECT_EQ(run.restoreInto(state_), 4);
 
     struct Expect {
         int row;
@@ -71,12 +72,13 @@ TEST_F(BrokenOffRunTest, JudgedFriendsAreFoundAgainUnderTheirNewNames) {
         {5, resultMarks().zombie, true},   // by the remark Velmo gave, although its nickname changed
         {6, {}, false},                    // still left out
         {7, resultMarks().fan, false},
+        {8, resultMarks().fan, false},     // by its key, not by the remark it shares with the zombie
     };
     for (const Expect& e : expected) {
         EXPECT_EQ(result(e.row), e.result) << e.row;
         EXPECT_EQ(state_.friendRows().ticked(e.row), e.ticked) << e.row;
     }
-    EXPECT_EQ(state_.contacts().zombieMarks(), (std::vector<bool>{false, false, false, false, true, true, false, false}));
+    EXPECT_EQ(state_.contacts().zombieMarks(), (std::vector<bool>{false, false, false, false, true, true, false, false, false}));
 }
 
 TEST(FailurePause, DoublesAfterTheSecondRefusalAsTooFrequentUpToAnHour) {

@@ -4,23 +4,15 @@
 
 #include <QTest>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <map>
 #include <string>
-#include <vector>
 
 #include "http/text_files.h"
 #include "sim/sim_server.h"
 #include "sim/sim_update_server.h"
+#include "support/child_velmo.h"
 #include "support/temp_dir.h"
-
-extern char** environ;
 
 using namespace velmo;
 using namespace Qt::StringLiterals;
@@ -29,57 +21,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kProcessBoundMs = 30000;
-
-// A copy of the helper with this process's environment but for `settings`
-// (an empty value removes the variable), its output going to a file. Started
-// with posix_spawn: ThreadSanitizer takes QProcess's way of starting a child
-// for a fork of this process, after which the simulated server could start no
-// more connection threads.
-class ChildVelmo {
-public:
-    ChildVelmo(const std::map<std::string, std::string>& settings, const fs::path& output) {
-        std::vector<std::string> environment;
-        for (char** entry = environ; *entry != nullptr; ++entry) {
-            const std::string line(*entry);
-            if (!settings.contains(line.substr(0, line.find('=')))) environment.push_back(line);
-        }
-        for (const auto& [name, value] : settings) {
-            if (!value.empty()) environment.push_back(name + "=" + value);
-        }
-        std::vector<char*> environmentPointers;
-        for (std::string& line : environment) environmentPointers.push_back(line.data());
-        environmentPointers.push_back(nullptr);
-        std::string program = CONSENTING_VELMO;
-        char* arguments[] = {program.data(), nullptr};
-
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, arguments, environmentPointers.data()) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ChildVelmo(const ChildVelmo&) = delete;
-    ChildVelmo& operator=(const ChildVelmo&) = delete;
-    // Ends the child by its id if it still runs.
-    ~ChildVelmo() {
-        if (pid_ <= 0 || ended()) return;
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, nullptr, 0);
-    }
-
-    bool started() const { return pid_ > 0; }
-    bool ended() {
-        if (!ended_ && pid_ > 0) ended_ = ::waitpid(pid_, &status_, WNOHANG) == pid_;
-        return ended_;
-    }
-    // Once ended: the exit code, or -1 when a signal ended it.
-    int exitCode() const { return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1; }
-
-private:
-    pid_t pid_ = -1;
-    bool ended_ = false;
-    int status_ = 0;
-};
 
 }  // namespace
 
@@ -112,12 +53,12 @@ private Q_SLOTS:
         fs::permissions(updater, fs::perms::owner_all);
 
         // Another copy of the same program, past its start-up before the update is taken.
-        ChildVelmo bystander(settings(bystanderDir, ""), bystanderDir.path() / "output.txt");
+        test::ChildVelmo bystander(CONSENTING_VELMO, {}, settings(bystanderDir, ""), bystanderDir.path() / "output.txt");
         QVERIFY(bystander.started());
         QTRY_VERIFY_WITH_TIMEOUT(fs::exists(bystanderDir.path() / "zi_zeru_ve.ini"), kProcessBoundMs);
 
         const fs::path output = consentingDir.path() / "output.txt";
-        ChildVelmo consenting(settings(consentingDir, host), output);
+        test::ChildVelmo consenting(CONSENTING_VELMO, {}, settings(consentingDir, host), output);
         QVERIFY(consenting.started());
         QTRY_VERIFY_WITH_TIMEOUT(consenting.ended(), kProcessBoundMs);
         QCOMPARE(consenting.exitCode(), 0);
