@@ -17,9 +17,11 @@ namespace {
 
 // The friend of the run with that key, an undecided one first. A zombie remark the run gave
 // stands for the remark the friend had when the run started.
+// An unticked friend is never sent nor judged: one alike in every kept field must not take a ticked one's outcome.
 constexpr const char* kFriendOfKey =
     "(SELECT id FROM friends WHERE run_id = :run AND nick = :nick AND sex = :sex AND province = :province"
-    " AND (remark = :remark OR remark_given = :remark) ORDER BY outcome IN ('fan', 'zombie'), position LIMIT 1)";
+    " AND (remark = :remark OR remark_given = :remark) AND outcome <> 'left_out'"
+    " ORDER BY outcome IN ('fan', 'zombie'), position LIMIT 1)";
 
 void bindKey(QSqlQuery& query, long long runId, const FriendKey& key) {
     query.bindValue(QStringLiteral(":run"), runId);

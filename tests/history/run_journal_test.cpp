@@ -107,6 +107,22 @@ TEST(RunJournal, KeepsEachOutcomeAsItIsDecidedAndTheZombieRemarkGiven) {
     EXPECT_TRUE(journal.told.empty());
 }
 
+// Friends alike in every kept field: an unticked one must not take the outcome of a ticked one.
+TEST(RunJournal, AnUntickedLookAlikeKeepsItsPlace) {
+    Journal journal;
+    auto writer = journal.open();
+    std::vector<JournaledFriend> twins = {{key("小王"), FriendOutcome::leftOut, {}}, {key("小王"), FriendOutcome::pending, {}}};
+    writer->runStarted({.account = kAccount}, std::move(twins));
+    writer->friendSent(key("小王"));
+    writer->friendJudged(key("小王"), FriendOutcome::zombie, ZombieType::deleted);
+
+    const std::optional<UnfinishedRun> run = writer->unfinishedRun(kAccount);
+    ASSERT_TRUE(run);
+    ASSERT_EQ(run->friends.size(), 2u);
+    EXPECT_EQ(run->friends[0].outcome, FriendOutcome::leftOut);
+    EXPECT_EQ(run->friends[1].outcome, FriendOutcome::zombie);
+}
+
 TEST(RunJournal, OffersToGoOnOnlyWithARunNeitherFinishedNorGivenUp) {
     const std::vector<std::pair<std::optional<RunEnd>, bool>> cases = {
         {std::nullopt, true},  // killed: no end written
