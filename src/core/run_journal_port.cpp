@@ -4,8 +4,8 @@
 
 namespace velmo {
 
-FriendKey FriendKey::of(const ContactRecord& record) {
-    return {record.nickName, record.remarkName, record.sex, record.province};
+FriendKey FriendKey::of(const ContactRecord& record, std::size_t listRow) {
+    return {record.nickName, record.remarkName, record.sex, record.province, listRow};
 }
 
 }  // namespace velmo

@@ -3,8 +3,10 @@
 // itself lives above the core; a program without one keeps nothing.
 #pragma once
 
+#include <compare>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "http/text_ops.h"
@@ -19,9 +21,18 @@ struct FriendKey {
     Text remarkName;
     Text sex;
     Text province;
+    // Where the friend stands in the friend list now (from 1; 0 when not known). No part of who the
+    // friend is: it tells the journal which of several friends alike in every field above is meant.
+    std::size_t listRow = 0;
 
-    static FriendKey of(const ContactRecord& record);
-    auto operator<=>(const FriendKey&) const = default;
+    static FriendKey of(const ContactRecord& record, std::size_t listRow = 0);
+    std::strong_ordering operator<=>(const FriendKey& other) const { return identity() <=> other.identity(); }
+    bool operator==(const FriendKey& other) const { return identity() == other.identity(); }
+
+private:
+    std::tuple<const Text&, const Text&, const Text&, const Text&> identity() const {
+        return std::tie(nickName, remarkName, sex, province);
+    }
 };
 
 enum class FriendOutcome { pending, leftOut, sent, fan, zombie, sendFailed };

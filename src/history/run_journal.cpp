@@ -17,11 +17,13 @@ namespace {
 
 // The friend of the run with that key, an undecided one first. A zombie remark the run gave
 // stands for the remark the friend had when the run started.
-// An unticked friend is never sent nor judged: one alike in every kept field must not take a ticked one's outcome.
+// Of friends alike in every kept field, the one at the friend's place in the list (the same place
+// while the run goes on in the program that started it), else the first not yet judged. An
+// unticked friend is never sent nor judged: it must not take a ticked look-alike's outcome.
 constexpr const char* kFriendOfKey =
     "(SELECT id FROM friends WHERE run_id = :run AND nick = :nick AND sex = :sex AND province = :province"
     " AND (remark = :remark OR remark_given = :remark) AND outcome <> 'left_out'"
-    " ORDER BY outcome IN ('fan', 'zombie'), position LIMIT 1)";
+    " ORDER BY position = :near DESC, outcome IN ('fan', 'zombie'), position LIMIT 1)";
 
 void bindKey(QSqlQuery& query, long long runId, const FriendKey& key) {
     query.bindValue(QStringLiteral(":run"), runId);
@@ -29,6 +31,7 @@ void bindKey(QSqlQuery& query, long long runId, const FriendKey& key) {
     query.bindValue(QStringLiteral(":sex"), journalText(key.sex));
     query.bindValue(QStringLiteral(":province"), journalText(key.province));
     query.bindValue(QStringLiteral(":remark"), journalText(key.remarkName));
+    query.bindValue(QStringLiteral(":near"), static_cast<qulonglong>(key.listRow));
 }
 
 qint64 now() { return QDateTime::currentSecsSinceEpoch(); }

@@ -90,7 +90,7 @@ bool remarkZombiesAfterRun(const ScreeningContext& context) {
         const Text remark = zombieRemarkName(remarked);
         // In the journal before the service renames the friend, as while sending.
         if (record) {
-            context.state.runJournal().remarkGiven(FriendKey::of(*record), remark);
+            context.state.runJournal().remarkGiven(FriendKey::of(*record, static_cast<std::size_t>(row) + 1), remark);
             context.state.runJournal().awaitWrites();
         }
         for (int ret; (ret = setRemarkName(context, userName, remark)) != 0;) {

@@ -26,7 +26,7 @@ constexpr int kLateNoticeLimitMilliseconds = 30000;
 // `roundAtLastSend` becomes the sync loop's round when the text had gone out.
 bool serveFriend(const ScreeningContext& context, const SendJob& job, int interval, std::int64_t& roundAtLastSend) {
     const auto record = context.state.contacts().friendAt(static_cast<std::size_t>(job.rowNumber - 1));
-    const FriendKey key = record ? FriendKey::of(*record) : FriendKey{};
+    const FriendKey key = record ? FriendKey::of(*record, static_cast<std::size_t>(job.rowNumber)) : FriendKey{};
     context.state.runJournal().friendSent(key);
     context.state.setCurrentSendJob(job);
     if (!sendToFriend(context)) return false;

@@ -33,7 +33,7 @@ const NoticeTexts& texts() {
 FriendKey journalKeyOf(ProgramState& state, const Text& userName) {
     const std::vector<std::size_t> positions = state.contacts().positionsOf(userName);
     const auto record = positions.empty() ? std::nullopt : state.contacts().friendAt(positions.front());
-    return record ? FriendKey::of(*record) : FriendKey{};
+    return record ? FriendKey::of(*record, positions.front() + 1) : FriendKey{};
 }
 
 void handleZombieNotice(const ScreeningContext& context, const Text& from, ZombieKind kind) {

@@ -123,6 +123,34 @@ TEST(RunJournal, AnUntickedLookAlikeKeepsItsPlace) {
     EXPECT_EQ(run->friends[1].outcome, FriendOutcome::zombie);
 }
 
+// Look-alikes a run that goes on texts again (it cannot tell which of them was judged): each outcome
+// lands on the friend at its place in the list, so no judgement overwrites another's.
+TEST(RunJournal, LookAlikesJudgedAgainKeepEachTheirOwnOutcome) {
+    Journal journal;
+    const auto twin = [](std::size_t row) {
+        FriendKey twinKey = key("小王");
+        twinKey.listRow = row;
+        return twinKey;
+    };
+    auto writer = journal.open();
+    writer->runStarted({.account = kAccount}, {{key("小王"), FriendOutcome::pending, {}}, {key("小王"), FriendOutcome::pending, {}}});
+    for (const std::size_t row : {1u, 2u}) {
+        writer->friendSent(twin(row));
+        writer->friendJudged(twin(row), row == 1 ? FriendOutcome::zombie : FriendOutcome::fan, ZombieType::deleted);
+    }
+    writer->runResumed(writer->unfinishedRun(kAccount)->id);
+    for (const std::size_t row : {1u, 2u}) {
+        writer->friendSent(twin(row));
+        writer->friendJudged(twin(row), row == 1 ? FriendOutcome::zombie : FriendOutcome::fan, ZombieType::deleted);
+    }
+    writer->runEnded(RunEnd::finished);
+    const auto runs = readOn(*writer, [](QSqlDatabase& db) { return readRunSummaries(db); });
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].checked, 2);
+    EXPECT_EQ(runs[0].zombies, 1);
+    EXPECT_EQ(runs[0].deleted, 1);
+}
+
 TEST(RunJournal, OffersToGoOnOnlyWithARunNeitherFinishedNorGivenUp) {
     const std::vector<std::pair<std::optional<RunEnd>, bool>> cases = {
         {std::nullopt, true},  // killed: no end written
