@@ -20,20 +20,21 @@ constexpr auto kStaleAfter = std::chrono::minutes(10);
 
 std::error_code lastError() { return {errno != 0 ? errno : EIO, std::generic_category()}; }
 
+std::error_code writeAll(int fd, std::string_view bytes) {
+    for (std::size_t done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return n < 0 ? lastError() : std::make_error_code(std::errc::io_error);
+        done += static_cast<std::size_t>(n);
+    }
+    return {};
+}
+
 // Writes the bytes to a new file and flushes them to the disk before it is closed.
 std::error_code writeFlushed(const std::filesystem::path& path, std::string_view bytes) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return lastError();
-    std::error_code error;
-    for (std::size_t done = 0; !error && done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            error = lastError();
-        } else {
-            done += static_cast<std::size_t>(n);
-        }
-    }
+    std::error_code error = writeAll(fd, bytes);
     if (!error && ::fsync(fd) != 0) error = lastError();
     if (::close(fd) != 0 && !error) error = lastError();
     return error;
@@ -55,13 +56,7 @@ bool writeTextFile(const std::filesystem::path& path, std::string_view bytes, Fi
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
     if (fd < 0) return false;
     // An existing file keeps its old mode on open; private files must not.
-    bool ok = access == FileAccess::normal || ::fchmod(fd, mode) == 0;
-    for (std::size_t done = 0; ok && done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        ok = n > 0;
-        if (ok) done += static_cast<std::size_t>(n);
-    }
+    const bool ok = (access == FileAccess::normal || ::fchmod(fd, mode) == 0) && !writeAll(fd, bytes);
     return ::close(fd) == 0 && ok;
 }
 
