@@ -24,7 +24,7 @@
 #include "contacts/friend_list_view.h"
 #include "core/program_state.h"
 #include "http/code_pages.h"
-#include "http/strict_json.h"
+#include "http/json_tokens.h"
 #include "sim/sim_scenario.h"
 #include "sim/sim_service_formats.h"
 
@@ -192,6 +192,18 @@ int main(int argc, char** argv) {
             if (parser.parse(padded).get(root) != simdjson::SUCCESS) std::abort();
         });
 
+    // Finding and checking the tokens, before any record is made.
+    JsonTokens tokens;
+    const auto [check, domOnceMore] = bestOfEach(
+        [&] { reply = arrivedReply(utf8); },
+        [&] {
+            if (!tokens.parse(reply)) std::abort();
+        },
+        [&] {
+            simdjson::dom::element root;
+            if (parser.parse(padded).get(root) != simdjson::SUCCESS) std::abort();
+        });
+
     reply = arrivedReply(utf8);
     malloc_trim(0);
     const std::size_t before = heapInUse();
@@ -204,16 +216,16 @@ int main(int argc, char** argv) {
     const double megabytes = static_cast<double>(heapInUse() - before) / (1024.0 * 1024.0);
 
     std::printf("reply: %zu bytes, %zu friends\n", utf8.size(), friendsLoaded);
-    // Both parsers index the reply, check its UTF-8 and unescape strings with the kernel simdjson picks at
-    // run time; only the on-demand walk's stepping from token to token is compiled for the portable target.
-    std::printf("simdjson kernel: %s (DOM parse; the on-demand walk's indexing and strings), walk's stepping %s\n",
-                simdjson::get_active_implementation()->name().c_str(), simdjson::builtin_implementation()->name().c_str());
+    // Both index the reply, check its UTF-8 and unescape strings with the kernel simdjson picks at run time.
+    std::printf("simdjson kernel: %s (the DOM parse, and Velmo's token index and unescaping)\n",
+                simdjson::get_active_implementation()->name().c_str());
     std::printf("warm heap, best of %d loads (Velmo's parsers kept, as for the pages of one load):\n", kRounds);
     std::printf("  velmo (parse, clean, sort, fill): %6.2f ms\n", velmo);
     std::printf("  simdjson DOM parse, same bytes:   %6.2f ms\n", dom);
     std::printf("  ratio %.2f (goal <= 2)\n", velmo / dom);
-    std::printf("  of which the on-demand walk that makes the records: %.2f ms, %.2f beside the DOM parse\n", walk,
-                walk / domAgain);
+    std::printf("  of which reading the records: %.2f ms, %.2f beside the DOM parse\n", walk, walk / domAgain);
+    std::printf("    of which finding and checking the tokens: %.2f ms, %.2f beside the DOM parse\n", check,
+                check / domOnceMore);
     std::printf("first load of a fresh process, median of %d:\n", kFreshProcesses);
     std::printf("  velmo:              %6.2f ms\n", velmoFirst);
     std::printf("  simdjson DOM parse: %6.2f ms\n", domFirst);

@@ -40,26 +40,6 @@ auto& fieldIn(Record& record, ContactField field) {
 Text& fieldOf(ContactRecord& record, ContactField field) { return fieldIn(record, field); }
 const Text& fieldOf(const ContactRecord& record, ContactField field) { return fieldIn(record, field); }
 
-std::optional<ContactField> contactFieldNamed(std::string_view key) {
-    // A contact object has some thirty members: most are told apart by their length alone.
-    const auto named = [key](std::initializer_list<ContactField> fields) -> std::optional<ContactField> {
-        for (const ContactField field : fields) {
-            if (kContactFieldNames[static_cast<std::size_t>(field)] == key) return field;
-        }
-        return std::nullopt;
-    };
-    switch (key.size()) {
-        case 3: return named({ContactField::sex});
-        case 4: return named({ContactField::city});
-        case 5: return named({ContactField::alias});
-        case 8: return named({ContactField::userName, ContactField::nickName, ContactField::province});
-        case 9: return named({ContactField::signature, ContactField::pyInitial});
-        case 10: return named({ContactField::headImgUrl, ContactField::remarkName});
-        case 15: return named({ContactField::remarkPyInitial, ContactField::encryChatRoomId});
-        default: return std::nullopt;
-    }
-}
-
 std::string_view sentValue(std::string_view scalarToken) {
     const bool quoted = scalarToken.size() >= 2 && scalarToken.front() == '"';
     return quoted ? scalarToken.substr(1, scalarToken.size() - 2) : scalarToken;

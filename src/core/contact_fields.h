@@ -38,7 +38,31 @@ inline constexpr std::array<std::string_view, kContactFieldCount> kContactFieldN
     "UserName", "NickName", "HeadImgUrl", "Alias", "Sex", "Province", "City", "Signature", "RemarkName", "PYInitial",
     "RemarkPYInitial", "EncryChatRoomId"};
 // The field a member of a contact object names, if a record keeps it.
-std::optional<ContactField> contactFieldNamed(std::string_view key);
+[[gnu::always_inline]] inline std::optional<ContactField> contactFieldNamed(std::string_view key) {
+    // A contact object has some thirty members, read for every friend: most are told
+    // apart by their length and first letter, and each compare is of a known length.
+    const auto is = [key](ContactField field) { return key == kContactFieldNames[static_cast<std::size_t>(field)]; };
+    const auto either = [&is](ContactField field) -> std::optional<ContactField> {
+        if (is(field)) return field;
+        return std::nullopt;
+    };
+    switch (key.size()) {
+        case 3: return either(ContactField::sex);
+        case 4: return either(ContactField::city);
+        case 5: return either(ContactField::alias);
+        case 8:
+            switch (key.front()) {
+                case 'U': return either(ContactField::userName);
+                case 'N': return either(ContactField::nickName);
+                case 'P': return either(ContactField::province);
+                default: return std::nullopt;
+            }
+        case 9: return key.front() == 'S' ? either(ContactField::signature) : either(ContactField::pyInitial);
+        case 10: return key.front() == 'H' ? either(ContactField::headImgUrl) : either(ContactField::remarkName);
+        case 15: return key.front() == 'R' ? either(ContactField::remarkPyInitial) : either(ContactField::encryChatRoomId);
+        default: return std::nullopt;
+    }
+}
 
 // Fields nobody shows (head image URL, alias, province, city, signature): a list keeps
 // them as the service sent them and cleans them when they are read.

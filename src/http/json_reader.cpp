@@ -1,67 +1,71 @@
 #include "http/json_reader.h"
 
+#include <deque>
+
 #include "http/code_pages.h"
-#include "http/strict_json.h"
+#include "http/json_tokens.h"
 
 namespace velmo {
 
-namespace ondemand = simdjson::ondemand;
-
 struct JsonReader::Parsed {
     std::string json;
-    ondemand::parser parser;
-    ondemand::document document;
+    JsonTokens tokens;
+    std::deque<std::string> unescapedNames;  // names that held an escape, as keys point into them
 };
 
-// Builds the flat table in document order; false on any parse error.
+// Builds the flat table in document order, from a reply the tokens found valid.
 class JsonTableBuilder {
 public:
-    JsonTableBuilder(std::vector<JsonReader::Node>& nodes, std::vector<std::uint32_t>& children)
-        : nodes_(nodes), children_(children) {
+    using Token = JsonTokens::Token;
+
+    JsonTableBuilder(JsonReader::Parsed& parsed, std::vector<JsonReader::Node>& nodes, std::vector<std::uint32_t>& children)
+        : parsed_(parsed), tokens_(parsed.tokens), nodes_(nodes), children_(children) {
         pending_.reserve(256);
     }
 
-    // Every value is read to the end (see strict_json.h), so a table is built only from valid JSON.
-    bool add(ondemand::value& value, std::string_view key, std::size_t depth) {
-        if (depth > kMaxJsonDepth) return false;  // which also bounds this recursion
+    // Adds the value at `value` and all it holds; gives the token past it. The parser
+    // took nothing nested deeper than 1,024, which bounds this recursion.
+    Token add(Token value, std::string_view key) {
         const auto index = static_cast<std::uint32_t>(nodes_.size());
         nodes_.push_back({JsonReader::Kind::scalar, 0, 0, key, {}});
         // Children's indices wait on one shared stack until their container is complete.
         const std::size_t firstPending = pending_.size();
-        const char opening = value.raw_json_token().front();
-        if (opening == '{') {
-            nodes_[index].kind = JsonReader::Kind::object;
-            ondemand::object object;
-            if (value.get_object().get(object) != simdjson::SUCCESS) return false;
-            for (auto member : object) {
-                std::string_view name;
-                if (member.error() != simdjson::SUCCESS || !readStrictName(member.value_unsafe(), name)) return false;
-                pending_.push_back(static_cast<std::uint32_t>(nodes_.size()));
-                if (!add(member.value_unsafe().value(), name, depth + 1)) return false;
-            }
-        } else if (opening == '[') {
-            nodes_[index].kind = JsonReader::Kind::array;
-            ondemand::array array;
-            if (value.get_array().get(array) != simdjson::SUCCESS) return false;
-            for (auto element : array) {
-                pending_.push_back(static_cast<std::uint32_t>(nodes_.size()));
-                if (element.error() != simdjson::SUCCESS || !add(element.value_unsafe(), {}, depth + 1)) return false;
-            }
-        } else {
-            std::string_view text;
-            scalarText(value, text);
-            nodes_[index].raw = text;
-            if (!isStrictValue(value, depth)) return false;
+        Token next = value + 1;
+        switch (tokens_.opening(value)) {
+            case '{':
+                nodes_[index].kind = JsonReader::Kind::object;
+                next = tokens_.forEachMember(value, [&](Token name, Token member) {
+                    pending_.push_back(static_cast<std::uint32_t>(nodes_.size()));
+                    return add(member, nameOf(name));
+                });
+                break;
+            case '[':
+                nodes_[index].kind = JsonReader::Kind::array;
+                next = tokens_.forEachElement(value, [&](Token element) {
+                    pending_.push_back(static_cast<std::uint32_t>(nodes_.size()));
+                    return add(element, {});
+                });
+                break;
+            default: nodes_[index].raw = tokens_.scalarText(value);
         }
         const auto first = pending_.begin() + static_cast<std::ptrdiff_t>(firstPending);
         nodes_[index].count = static_cast<std::uint32_t>(pending_.end() - first);
         nodes_[index].firstSlot = static_cast<std::uint32_t>(children_.size());
         children_.insert(children_.end(), first, pending_.end());
         pending_.erase(first, pending_.end());
-        return true;
+        return next;
     }
 
 private:
+    std::string_view nameOf(Token name) {
+        std::string unescaped;
+        const std::string_view plain = tokens_.name(name, unescaped);
+        if (unescaped.empty()) return plain;
+        return parsed_.unescapedNames.emplace_back(std::move(unescaped));
+    }
+
+    JsonReader::Parsed& parsed_;
+    const JsonTokens& tokens_;
     std::vector<JsonReader::Node>& nodes_;
     std::vector<std::uint32_t>& children_;
     std::vector<std::uint32_t> pending_;
@@ -86,23 +90,10 @@ JsonReader JsonReader::fromUtf8(std::string_view utf8) {
 
 void JsonReader::parse(std::string utf8) {
     parsed_->json = std::move(utf8);
-    if (startStrictWalk(parsed_->parser, parsed_->json).get(parsed_->document) != simdjson::SUCCESS) return;
-    // The on-demand front end gives no value for a scalar document; it is one node.
-    bool scalar = false;
-    if (parsed_->document.is_scalar().get(scalar) != simdjson::SUCCESS) return;
-    if (scalar) {
-        std::string_view text;
-        if (readStrictScalarDocument(parsed_->document, parsed_->json, text)) nodes_.push_back({Kind::scalar, 0, 0, {}, text});
-        return;
-    }
-    ondemand::value root;
-    if (parsed_->document.get_value().get(root) != simdjson::SUCCESS) return;
+    if (!parsed_->tokens.parse(parsed_->json)) return;
     nodes_.reserve(parsed_->json.size() / 16);
     children_.reserve(parsed_->json.size() / 16);
-    if (!JsonTableBuilder(nodes_, children_).add(root, {}, 1) || !endsAfterRoot(parsed_->document)) {
-        nodes_.clear();
-        children_.clear();
-    }
+    JsonTableBuilder(*parsed_, nodes_, children_).add(0, {});
 }
 
 bool JsonNode::isArray() const { return reader_ != nullptr && reader_->nodes_[index_].kind == JsonReader::Kind::array; }

@@ -5,7 +5,7 @@
 #include "http/code_pages.h"
 #include "http/cookie_jar.h"
 #include "http/request_engine.h"
-#include "http/strict_json.h"
+#include "http/json_tokens.h"
 
 namespace velmo {
 namespace {
