@@ -1,6 +1,9 @@
 #include "core/contact_lists.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
 #include <utility>
 
 namespace velmo {
@@ -14,10 +17,19 @@ std::vector<std::uint32_t> sortFriendList(PackedContacts& friends) {
         if (initials.empty()) initials = friends.shownText(i, ContactField::pyInitial);
         order.emplace_back(initials.empty() ? '\0' : initials.front(), i);
     }
+    // Each letter's pass ends at its last friend: the swaps past it would be none.
+    std::array<std::size_t, 26> left{};
+    for (const auto& entry : order) {
+        if (entry.first >= 'A' && entry.first <= 'Z') ++left[static_cast<std::size_t>(entry.first - 'A')];
+    }
     std::size_t fill = 0;
     for (char letter = 'A'; letter <= 'Z'; ++letter) {
-        for (std::size_t j = fill; j < order.size(); ++j) {
-            if (order[j].first == letter) std::swap(order[fill++], order[j]);
+        std::size_t& count = left[static_cast<std::size_t>(letter - 'A')];
+        for (std::size_t j = fill; count > 0; ++j) {
+            if (order[j].first == letter) {
+                std::swap(order[fill++], order[j]);
+                --count;
+            }
         }
     }
     std::vector<std::uint32_t> positions;
@@ -87,6 +99,10 @@ void ContactLists::indexFriends() {
     // settle nearly every comparison without reaching into the texts.
     const auto leadingBytes = [](std::string_view name) {
         std::uint64_t key = 0;
+        if (name.size() >= 8) {
+            std::memcpy(&key, name.data(), 8);
+            return std::endian::native == std::endian::little ? __builtin_bswap64(key) : key;
+        }
         for (std::size_t i = 0; i < 8; ++i) key = key << 8 | (i < name.size() ? static_cast<unsigned char>(name[i]) : 0u);
         return key;
     };
