@@ -46,7 +46,7 @@ QrLogin::QrLogin(ProgramState& state, MainView& view, LoginSteps steps)
 void QrLogin::stop() {
     runStop_.request_stop();
     poller_.stop();
-    if (qrWindowOpen_) view_.closeQrWindow();
+    if (qrWindowOpen_.exchange(false)) view_.closeQrWindow();
 }
 
 LoginResult QrLogin::runLoginSequence(std::stop_token outerStop) {

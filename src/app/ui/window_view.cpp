@@ -162,7 +162,14 @@ QrCodeWindow* WindowView::qrWindow() const { return qrWindow_; }
 void WindowView::closeQrWindow() {
     // Only the code shown when the close was asked for: a new login may show its own before the close comes.
     onGuiThread(TargetKind::qrWindow, 0, [this, shown = qrShown_.load()] {
-        if (qrWindow_ && qrShown_ == shown) qrWindow_->close();
+        if (!qrWindow_ || qrShown_ != shown) return;
+        // The program's own close: the window is let go at once, so that the next login
+        // shows its code in a window of its own, and its deletion, which may come while
+        // that login waits, is not taken for the user closing the next one.
+        QrCodeWindow* const closing = qrWindow_;
+        qrWindow_ = nullptr;
+        QObject::disconnect(closing, &QrCodeWindow::aboutToBeDestroyed, &window_, nullptr);
+        closing->close();
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -58,7 +59,7 @@ private Q_SLOTS:
         QVERIFY(controls().图片框_自己头像->hasPicture());
         QCOMPARE(controls().按钮_登录->text(), u"退出"_s);
         QTRY_VERIFY(controls().超级列表框_好友->model()->rowCount() > 0);
-        QVERIFY(!velmo_->view().qrWindow());  // closed by itself after the confirmation
+        QTRY_VERIFY(!velmo_->view().qrWindow());  // closed by itself after the confirmation, as the poll saw it
         QCOMPARE(velmo_->window().statusPart(1), u"登录成功"_s);
 
         QTest::mouseClick(controls().按钮_登录, Qt::LeftButton);
@@ -98,6 +99,30 @@ private Q_SLOTS:
         QVERIFY2(offCentre.manhattanLength() <= 1, qPrintable(u"%1,%2"_s.arg(offCentre.x()).arg(offCentre.y())));
         QCOMPARE(velmo_->window().statusPart(1), u"已取消登录"_s);
         QCOMPARE(controls().按钮_登录->text(), u"登录"_s);  // no session is open: the next click logs in
+    }
+
+    // Only the user's close ends a login. A code window the program closed is let go at
+    // once: the next login shows its code in a window of its own, and the closed one's
+    // deletion, which may come while that login waits, is no close of the user's.
+    void aCodeWindowTheProgramClosedIsNoUsersClose() {
+        start(test::quickServiceOptions());
+        WindowView& view = velmo_->view();
+        int userCloses = 0;
+        view.setQrWindowDestroyedHandler([&userCloses] { ++userCloses; });
+        view.showQrWindow("first code");
+        const QPointer<QrCodeWindow> first = view.qrWindow();
+        QVERIFY(first && first->isVisible());
+
+        view.closeQrWindow();
+        QTRY_VERIFY(!first || !first->isVisible());
+        view.showQrWindow("second code");
+        QVERIFY(view.qrWindow() && view.qrWindow() != first && view.qrWindow()->isVisible());
+        QTRY_VERIFY(!first);
+        QCOMPARE(userCloses, 0);
+
+        view.qrWindow()->close();
+        QTRY_COMPARE(userCloses, 1);
+        view.setQrWindowDestroyedHandler(nullptr);
     }
 
     void theButtonSaysWhatItWillDoAfterAMenuLogin() {
