@@ -41,9 +41,8 @@ inline constexpr std::array<std::string_view, kContactFieldCount> kContactFieldN
 [[gnu::always_inline]] inline std::optional<ContactField> contactFieldNamed(std::string_view key) {
     // A contact object has some thirty members, read for every friend: most are told
     // apart by their length and first letter, and each compare is of a known length.
-    const auto is = [key](ContactField field) { return key == kContactFieldNames[static_cast<std::size_t>(field)]; };
-    const auto either = [&is](ContactField field) -> std::optional<ContactField> {
-        if (is(field)) return field;
+    const auto either = [key](ContactField field) -> std::optional<ContactField> {
+        if (key == kContactFieldNames[static_cast<std::size_t>(field)]) return field;
         return std::nullopt;
     };
     switch (key.size()) {
