@@ -8,6 +8,30 @@
 
 namespace velmo {
 
+namespace {
+
+// Orders the entries by key, entries of one key in the order they came: a byte of
+// the key at a time from the last, and only the bytes in which keys differ. The
+// keys of random names would cost a comparison sort a mispredicted branch at
+// nearly every step.
+void sortByKeyStably(std::vector<std::pair<std::uint64_t, std::uint32_t>>& entries) {
+    if (entries.empty()) return;
+    std::uint64_t differing = 0;
+    for (const auto& entry : entries) differing |= entry.first ^ entries.front().first;
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> sorted(entries.size());
+    for (unsigned shift = 0; shift < 64; shift += 8) {
+        if (((differing >> shift) & 0xFF) == 0) continue;
+        std::array<std::size_t, 256> next{};
+        for (const auto& entry : entries) ++next[(entry.first >> shift) & 0xFF];
+        std::size_t start = 0;
+        for (std::size_t& count : next) start += std::exchange(count, start);
+        for (const auto& entry : entries) sorted[next[(entry.first >> shift) & 0xFF]++] = entry;
+        entries.swap(sorted);
+    }
+}
+
+}  // namespace
+
 std::vector<std::uint32_t> sortFriendList(PackedContacts& friends) {
     // The swaps run on each friend's key and position; the records move once, afterwards.
     std::vector<std::pair<char, std::uint32_t>> order;
@@ -108,7 +132,7 @@ void ContactLists::indexFriends() {
     };
     std::vector<std::pair<std::uint64_t, std::uint32_t>> keyed(friends_.size());
     for (std::uint32_t i = 0; i < keyed.size(); ++i) keyed[i] = {leadingBytes(userNameAt(i)), i};
-    std::sort(keyed.begin(), keyed.end());
+    sortByKeyStably(keyed);
     // Names that share their first eight bytes are ordered by the rest of them.
     for (auto run = keyed.begin(); run != keyed.end();) {
         const auto next = std::find_if(run + 1, keyed.end(), [&](const auto& entry) { return entry.first != run->first; });

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "contacts/contact_page.h"
 #include "core/contact_lists.h"
 #include "core/reply_values.h"
@@ -142,6 +144,41 @@ TEST(ContactLists, LooksUpFriendsAndGroups) {
     lists.setGroupMemberCount("@@unknown", 5);
     lists.setGroupMemberCount("@@g", 7);
     EXPECT_EQ(lists.groups()[0].memberCount, 7);
+}
+
+// The index finds every friend of a long list, whatever its name shares with others:
+// names of the service's form, names alike in their first eight bytes or in all
+// but their last, names of bytes over 0x7F, short and empty names, and repeats.
+TEST(ContactLists, TheIndexFindsEveryFriend) {
+    std::vector<std::string> names;
+    std::uint64_t seed = 7;
+    const auto hex = [&seed](std::size_t digits) {
+        std::string text;
+        for (std::size_t i = 0; i < digits; ++i) {
+            seed = seed * 6364136223846793005u + 1442695040888963407u;
+            text += "0123456789abcdef"[seed >> 60];
+        }
+        return text;
+    };
+    for (int i = 0; i < 3000; ++i) names.push_back("@" + hex(32));
+    for (int i = 0; i < 40; ++i) names.push_back("@1234567" + hex(2));
+    for (int i = 0; i < 40; ++i) names.push_back("@abcdef" + hex(1));
+    for (const char* odd : {"", "@", "\xE5\x88\x9D", "\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x01", "@@group", "a"}) names.push_back(odd);
+    names.push_back(names[10]);
+    names.push_back(names[3001]);
+    std::vector<ContactRecord> friends;
+    for (const std::string& name : names) {
+        ContactRecord record;
+        record.userName = name;
+        friends.push_back(record);
+    }
+    ContactLists lists;
+    lists.replace(PackedContacts(friends), {});
+    std::map<std::string, std::vector<std::size_t>> positions;
+    for (std::size_t i = 0; i < names.size(); ++i) positions[names[i]].push_back(i);
+    for (const auto& [name, expected] : positions) ASSERT_EQ(lists.positionsOf(name), expected) << name;
+    EXPECT_FALSE(lists.findFriend("@1234567").has_value());
+    EXPECT_FALSE(lists.findFriend("@" + hex(32)).has_value());
 }
 
 // Sorting moves the friends and renumbers the index without sorting it again:
