@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bitset>
 #include <charconv>
+#include <cstring>
 
 #include "core/contact_fields.h"
 #include "http/gb18030_codec.h"
@@ -34,6 +35,21 @@ std::string_view scalarOrEmpty(const JsonTokens& tokens, Token value) {
     return tokens.isContainer(value) ? std::string_view() : tokens.scalarText(value);
 }
 
+// Whether `url` names webwxgetheadimg. The search goes by its 'h', a letter a head
+// image's URL seldom holds (a friend's webwxgeticon URL has none), not by its 'w'.
+bool holdsGroupImage(std::string_view url) {
+    static constexpr std::string_view kGroupImage = "webwxgetheadimg";
+    static constexpr std::size_t kPivot = kGroupImage.find('h');
+    for (std::size_t from = kPivot; from < url.size();) {
+        const auto* found = static_cast<const char*>(std::memchr(url.data() + from, 'h', url.size() - from));
+        if (found == nullptr) return false;
+        const auto at = static_cast<std::size_t>(found - url.data());
+        if (url.substr(at - kPivot, kGroupImage.size()) == kGroupImage) return true;
+        from = at + 1;
+    }
+    return false;
+}
+
 // One member of MemberList, as the generic reading of the reply took it: the
 // first member of each name decides whether it is a friend or a group chat, and
 // the first with a scalar value gives each field of its record.
@@ -55,11 +71,11 @@ public:
         return characters > 1;
     }
 
-    // A group chat: its head image comes from webwxgetheadimg.
+    // A group chat: its head image comes from webwxgetheadimg, as the image's URL reads in
+    // the program's code page. Found in UTF-8, the name's ASCII bytes are there in GB18030
+    // too; only a URL that is not ASCII can hold them in GB18030 alone.
     bool isGroup() const {
-        static constexpr std::string_view kGroupImage = "webwxgetheadimg";
-        const auto contains = [](std::string_view text) { return text.find(kGroupImage) != std::string_view::npos; };
-        return isAscii(headImage_) ? contains(headImage_) : contains(utf8ToGb18030(headImage_));
+        return holdsGroupImage(headImage_) || (!isAscii(headImage_) && holdsGroupImage(utf8ToGb18030(headImage_)));
     }
 
     const ContactValues& values() const { return values_; }

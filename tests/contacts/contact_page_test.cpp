@@ -188,6 +188,10 @@ TEST(ContactPageReader, ReadsRepliesThatBendTheFormatAsTheGenericReaderDid) {
         {"members that are no objects", R"({"MemberList": [1, "two", null, [{"AttrStatus": 99}]], "Seq": 0})"},
         {"AttrStatus as a text", R"({"MemberList": [{"AttrStatus": "\"1\"", "UserName": "@q"}, {"AttrStatus": "ab"}]})"},
         {"AttrStatus of one character beyond ASCII", R"({"MemberList": [{"AttrStatus": "é", "UserName": "@r"}]})"},
+        {"a group image named at a URL's start or end, after other h's, or only in part",
+         R"({"MemberList": [{"HeadImgUrl": "webwxgetheadimg", "UserName": "@@a"}, {"HeadImgUrl": "hh\/hhhhhhhh\/webwxgetheadimgx",
+                             "UserName": "@@b"}, {"HeadImgUrl": "xwebwxgethead", "UserName": "@c", "AttrStatus": 10},
+                            {"HeadImgUrl": "ebwxgetheadimg", "UserName": "@d"}, {"HeadImgUrl": "h", "UserName": "@e"}]})"},
         {"a group image named in a text beyond ASCII",
          R"({"MemberList": [{"HeadImgUrl": "中webwxgetheadimg", "UserName": "@@g", "Sex": "2"}]})"},
         {"values of every kind", R"({"MemberList": [{"AttrStatus": 1e5, "Sex": true, "NickName": -0.5, "Alias": null,
@@ -226,6 +230,17 @@ TEST(ContactPageReader, ReadsEditedRepliesAsTheGenericReaderDid) {
         expectSameReading(reply, reply);
         if (::testing::Test::HasFailure()) return;
     }
+}
+
+// The group image's name is looked for in the URL as the program's code page has it:
+// "皐" is B0 77 in GB18030, its second byte the "w" that begins the name.
+TEST(ContactPageReader, FindsTheGroupImageInTheCodePagesBytes) {
+    std::string reply = R"({"MemberList": [{"UserName": "@@g", "HeadImgUrl": "皐ebwxgetheadimg", "AttrStatus": 0},)"
+                        R"( {"UserName": "@@h", "HeadImgUrl": "皐ebwxgetheadimx", "AttrStatus": 0}]})";
+    ContactPage page;
+    ASSERT_TRUE(ContactPageReader().read(reply, page));
+    ASSERT_EQ(page.groups.size(), 1u);
+    EXPECT_EQ(page.groups[0].userName, "@@g");
 }
 
 TEST(ContactPageReader, AddsPageAfterPage) {
