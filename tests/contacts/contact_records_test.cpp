@@ -76,6 +76,29 @@ TEST(ReadContactPage, CleansTheTextsOfARecord) {
     EXPECT_EQ(page.seq, "0");
 }
 
+// What cleaning acts on is found wherever it lies in a text of any length: within the
+// first eight bytes, in a whole word, or in a last word shorter than eight.
+TEST(ContactText, CleansWhatLiesAnywhereInTheText) {
+    for (std::size_t size = 1; size <= 19; ++size) {
+        for (std::size_t at = 0; at < size; ++at) {
+            const std::string plain(size, 'a');
+            const auto with = [&](std::string_view inserted) {
+                return plain.substr(0, at) + std::string(inserted) + plain.substr(at + 1);
+            };
+            const std::string where = "size " + std::to_string(size) + " at " + std::to_string(at);
+            EXPECT_EQ(contactText(ContactField::nickName, plain), plain) << where;
+            EXPECT_EQ(contactText(ContactField::nickName, with("\"")), std::string(size - 1, 'a')) << where;
+            EXPECT_EQ(toUtf8(contactText(ContactField::remarkName, with("é"))), with("é")) << where;
+            EXPECT_EQ(contactText(ContactField::headImgUrl, with("\\/")), with("/")) << where;
+            EXPECT_EQ(contactText(ContactField::signature, with(R"(<span class=\"emoji emoji1f604\"></span>)")), with("*"))
+                << where;
+        }
+    }
+    EXPECT_EQ(toUtf8(contactText(ContactField::sex, "\"2\"")), "女");
+    EXPECT_EQ(toUtf8(contactText(ContactField::sex, "1")), "男");
+    EXPECT_EQ(toUtf8(contactText(ContactField::sex, "")), "未知");
+}
+
 TEST(ReadContactPage, BadRepliesGiveNoContacts) {
     for (const std::string& reply : {std::string("not json"), std::string("{\"BaseResponse\": {\"Ret\": 1}}"),
                                     std::string("{\"MemberList\": [{\"AttrStatus\": 5}], \"Seq\": 0}")}) {
