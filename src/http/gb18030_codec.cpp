@@ -4,6 +4,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -161,27 +162,26 @@ void forEachUtf8Piece(std::string_view utf8, Visit&& visit) {
     }
 }
 
-void appendGb(std::string& out, std::uint32_t code) {
+// Writes a code from the table at `to`; gives the byte past it.
+char* putGb(char* to, std::uint32_t code) {
     if (code > 0xFFFF) {
-        out += static_cast<char>(code >> 24);
-        out += static_cast<char>(code >> 16);
+        *to++ = static_cast<char>(code >> 24);
+        *to++ = static_cast<char>(code >> 16);
     }
-    out += static_cast<char>(code >> 8);
-    out += static_cast<char>(code);
+    *to++ = static_cast<char>(code >> 8);
+    *to++ = static_cast<char>(code);
+    return to;
 }
 
-void appendSupplementaryGb(std::string& out, std::uint32_t cp) {
+char* putSupplementaryGb(char* to, std::uint32_t cp) {
     std::uint32_t linear = cp - 0x10000 + kSupplementaryStart;
-    const auto b4 = static_cast<char>(0x30 + linear % 10);
+    to[3] = static_cast<char>(0x30 + linear % 10);
     linear /= 10;
-    const auto b3 = static_cast<char>(0x81 + linear % 126);
+    to[2] = static_cast<char>(0x81 + linear % 126);
     linear /= 126;
-    const auto b2 = static_cast<char>(0x30 + linear % 10);
-    const auto b1 = static_cast<char>(0x81 + linear / 10);
-    out += b1;
-    out += b2;
-    out += b3;
-    out += b4;
+    to[1] = static_cast<char>(0x30 + linear % 10);
+    to[0] = static_cast<char>(0x81 + linear / 10);
+    return to + 4;
 }
 
 }  // namespace
@@ -213,19 +213,30 @@ std::string utf8ToGb18030(std::string_view utf8, std::string_view replacement) {
 
 void appendUtf8AsGb18030(std::string& out, std::string_view utf8, std::string_view replacement) {
     const Tables& t = tables();
+    // Room for the longest outcome first, so that each character is written without a
+    // check of its own: GB18030 takes at most twice the bytes of UTF-8, and a stray byte
+    // becomes the replacement.
+    const std::size_t start = out.size();
+    out.resize(start + utf8.size() * std::max<std::size_t>(2, replacement.size()));
+    char* to = out.data() + start;
+    const auto put = [&to](std::string_view bytes) {
+        std::memcpy(to, bytes.data(), bytes.size());
+        to += bytes.size();
+    };
     forEachUtf8Piece(utf8, [&](std::string_view piece, std::uint32_t cp) {
         if (cp == kNoCharacter) {
-            out.append(replacement);
+            put(replacement);
         } else if (cp < 0x80) {
-            out.append(piece);
+            put(piece);
         } else if (cp >= kBmpSize) {
-            appendSupplementaryGb(out, cp);
+            to = putSupplementaryGb(to, cp);
         } else if (t.fromBmp[cp] != 0) {
-            appendGb(out, t.fromBmp[cp]);
+            to = putGb(to, t.fromBmp[cp]);
         } else {
-            out.append(replacement);
+            put(replacement);
         }
     });
+    out.resize(static_cast<std::size_t>(to - out.data()));
 }
 
 std::string replaceInvalidUtf8(std::string_view utf8) {
