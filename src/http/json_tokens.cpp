@@ -52,14 +52,28 @@ private:
     [[gnu::always_inline]] bool isValidString(Token token, bool& holdsEscape) {
         const std::uint32_t begin = starts_[token];
         const std::uint32_t end = starts_[token + 1];
-        if (nextBackslash_ < begin) {
+        if (nextBackslash_ <= begin) {  // a string begins with its quote, never a backslash
             const void* found = std::memchr(json_ + begin, '\\', size_ - begin);
             nextBackslash_ = found ? static_cast<std::uint32_t>(static_cast<const char*>(found) - json_) : size_;
         }
         holdsEscape = nextBackslash_ < end;
         return !holdsEscape || hasValidEscapes(begin, end);
     }
+    // The one-letter escapes are settled here, from the string's first backslash on. A
+    // string with a \u escape, whose code points and surrogate pairs have rules of their
+    // own, is unescaped by simdjson to try it.
     [[gnu::noinline]] bool hasValidEscapes(std::uint32_t begin, std::uint32_t end) {
+        const char* const limit = json_ + end;
+        for (const char* at = json_ + nextBackslash_; at < limit; at = firstBackslashFrom(at + 2, limit)) {
+            switch (at[1]) {
+                case '"': case '\\': case '/': case 'b': case 'f': case 'n': case 'r': case 't': break;
+                case 'u': return unescapes(begin, end);
+                default: return false;
+            }
+        }
+        return true;
+    }
+    bool unescapes(std::uint32_t begin, std::uint32_t end) {
         std::string& unescaped = parsers_.scratch;
         unescaped.resize(end - begin + kJsonPadding);
         const auto* from = reinterpret_cast<const std::uint8_t*>(json_ + begin + 1);

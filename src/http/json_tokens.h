@@ -81,21 +81,25 @@ public:
     }
 
 private:
-    // Eight bytes at a time: a name lies inside the reply, so the last word may read past
-    // its end; those bytes are set apart from a backslash.
-    static bool holdsBackslash(std::string_view text) {
-        static_assert(std::endian::native == std::endian::little);
+    // The first backslash from `at` on, eight bytes at a time: `at` lies inside the reply,
+    // so a word may read into the padding past its end. A position at `limit` or past it
+    // when there is none before.
+    static const char* firstBackslashFrom(const char* at, const char* limit) {
         constexpr std::uint64_t kOnes = 0x0101010101010101;
         constexpr std::uint64_t kBackslashes = kOnes * '\\';
-        const char* word = text.data();
-        for (std::size_t left = text.size(); left > 0; left -= std::min<std::size_t>(left, 8), word += 8) {
+        for (; at < limit; at += 8) {
             std::uint64_t bytes = 0;
-            std::memcpy(&bytes, word, 8);
-            if (left < 8) bytes |= ~std::uint64_t{0} << (8 * left);
+            std::memcpy(&bytes, at, 8);
             const std::uint64_t zeroWhereBackslash = bytes ^ kBackslashes;
-            if (((zeroWhereBackslash - kOnes) & ~zeroWhereBackslash & (kOnes << 7)) != 0) return true;
+            // The lowest byte flagged is a backslash: a borrow runs only to higher bytes.
+            const std::uint64_t flagged = (zeroWhereBackslash - kOnes) & ~zeroWhereBackslash & (kOnes << 7);
+            if (flagged != 0) return at + std::countr_zero(flagged) / 8;
         }
-        return false;
+        return limit;
+    }
+    static bool holdsBackslash(std::string_view text) {
+        static_assert(std::endian::native == std::endian::little);
+        return firstBackslashFrom(text.data(), text.data() + text.size()) < text.data() + text.size();
     }
     static bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
     std::uint32_t start(Token token) const { return starts_[token]; }

@@ -92,6 +92,9 @@ TEST(JsonTokens, RefuseWhatTheDomParserRefuses) {
         // strings and escapes
         R"(["\/\b\f\n\r\t\"\\"])", R"(["\x"])", R"(["\u12"])", R"(["\u12g4"])", R"(["\ud800"])", R"(["\udc00"])",
         R"(["\ud800\u0041"])", R"(["\ud83d\ude00"])", "[\"\x01\"]", "[\"a\xFF\"]", "[\"\xE4\xB8\"]",
+        // one-letter escapes, far apart or side by side, before or after a \u escape
+        R"(["\/\n\ud800"])", R"(["\/\u0041\q"])", R"(["\\\u00e9\/"])", R"(["\"\uZZZZ"])",
+        R"(["a\/bcdefghijklmnopq\/r\t\\\"s"])", R"(["abcdefghijklmnop\/qrstuvwx\x"])", R"(["\\\\\\\q"])",
         // an escape in a later string than the last one with escapes
         R"(["a\n", "b", "c\q"])", R"(["\\", "\q"])", R"(["\\\"", "ok", "\/"])", R"({"k\n": "v", "w": "\x"})",
         // names
