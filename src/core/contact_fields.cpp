@@ -43,11 +43,6 @@ auto& fieldIn(Record& record, ContactField field) {
 Text& fieldOf(ContactRecord& record, ContactField field) { return fieldIn(record, field); }
 const Text& fieldOf(const ContactRecord& record, ContactField field) { return fieldIn(record, field); }
 
-std::string_view sentValue(std::string_view scalarToken) {
-    const bool quoted = scalarToken.size() >= 2 && scalarToken.front() == '"';
-    return quoted ? scalarToken.substr(1, scalarToken.size() - 2) : scalarToken;
-}
-
 namespace {
 
 // What a text holds that cleaning looks for, found in one pass of eight bytes at a time.

@@ -72,7 +72,10 @@ constexpr bool cleanedWhenRead(ContactField field) {
 
 // A field's value as the service sent it, in UTF-8: a string's text between its
 // quotes with its escapes, or another scalar's text ("0", "null"); from its JSON token.
-std::string_view sentValue(std::string_view scalarToken);
+inline std::string_view sentValue(std::string_view scalarToken) {
+    const bool quoted = scalarToken.size() >= 2 && scalarToken.front() == '"';
+    return quoted ? scalarToken.substr(1, scalarToken.size() - 2) : scalarToken;
+}
 // Appends the field's text as a record keeps it.
 void appendContactText(std::string& out, ContactField field, std::string_view sent);
 Text contactText(ContactField field, std::string_view sent);

@@ -18,7 +18,7 @@ Text removeQuotes(std::string_view text) {
     return unquoted;
 }
 
-Text sexText(std::string_view sexCode) {
+const Text& sexText(std::string_view sexCode) {
     static const Text male = fromUtf8("男");
     static const Text female = fromUtf8("女");
     static const Text unknown = fromUtf8("未知");

@@ -13,6 +13,6 @@ Text stripQuotes(std::string_view text);
 // Removes every double quote.
 Text removeQuotes(std::string_view text);
 // "男" for 1, "女" for 2, "未知" otherwise.
-Text sexText(std::string_view sexCode);
+const Text& sexText(std::string_view sexCode);
 
 }  // namespace velmo
