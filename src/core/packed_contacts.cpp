@@ -39,11 +39,15 @@ void PackedContacts::add(const ContactValues& sent) {
     Record record;
     for (std::size_t i = 0; i < kContactFieldCount; ++i) {
         const auto field = static_cast<ContactField>(i);
-        if (cleanedWhenRead(field) && !sent[i].empty()) {
-            record.texts[i] = appendSlice([&](std::string& arena) { arena += sent[i]; });
+        const std::string_view text = sent[i];
+        // Many fields are empty, and an empty text other than the sex code cleans to nothing:
+        // the record's empty slice stands for it.
+        if (text.empty() && field != ContactField::sex) continue;
+        if (cleanedWhenRead(field)) {
+            record.texts[i] = appendSlice([&](std::string& arena) { arena += text; });
             record.asSent |= bitOf(field);
         } else {
-            record.texts[i] = appendSlice([&](std::string& arena) { appendContactText(arena, field, sent[i]); });
+            record.texts[i] = appendSlice([&](std::string& arena) { appendContactText(arena, field, text); });
         }
     }
     records_.push_back(record);
