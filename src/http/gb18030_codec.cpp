@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -107,9 +106,8 @@ std::unique_ptr<Tables> buildTables() {
 }
 
 const Tables& tables() {
-    static std::once_flag once;
-    static std::unique_ptr<Tables> built;
-    std::call_once(once, [] { built = buildTables(); });
+    // Built once, by the first thread to ask; later calls cost one check.
+    static const std::unique_ptr<Tables> built = buildTables();
     return *built;
 }
 
