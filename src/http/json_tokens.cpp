@@ -141,17 +141,22 @@ bool JsonTokens::Checker::holdsValidJson() {
     Token token = 0;
     bool holdsEscape = false;
 value:
-    if (depth == kMaxDepth) return false;
     switch (opening(token)) {
         case '{':
             inArray[++depth] = false;
-            if (opening(++token) != '}') goto name;
+            if (opening(++token) != '}') {
+                if (depth == kMaxDepth) return false;  // a container there must be empty
+                goto name;
+            }
             ++token;
             --depth;
             goto afterValue;
         case '[':
             inArray[++depth] = true;
-            if (opening(++token) != ']') goto value;
+            if (opening(++token) != ']') {
+                if (depth == kMaxDepth) return false;
+                goto value;
+            }
             ++token;
             --depth;
             goto afterValue;
