@@ -133,11 +133,23 @@ void ContactLists::indexFriends() {
     std::vector<std::pair<std::uint64_t, std::uint32_t>> keyed(friends_.size());
     for (std::uint32_t i = 0; i < keyed.size(); ++i) keyed[i] = {leadingBytes(userNameAt(i)), i};
     sortByKeyStably(keyed);
-    // Names that share their first eight bytes are ordered by the rest of them.
+    // Names that share their first eight bytes are ordered by the rest of them; among
+    // those, the runs of friends of one name are noted.
+    sharedNames_.clear();
     for (auto run = keyed.begin(); run != keyed.end();) {
         const auto next = std::find_if(run + 1, keyed.end(), [&](const auto& entry) { return entry.first != run->first; });
         if (next - run > 1) {
             std::stable_sort(run, next, [this](const auto& a, const auto& b) { return userNameAt(a.second) < userNameAt(b.second); });
+            for (auto same = run; same != next;) {
+                const auto other = std::find_if(same + 1, next, [&](const auto& entry) {
+                    return userNameAt(entry.second) != userNameAt(same->second);
+                });
+                if (other - same > 1) {
+                    sharedNames_.emplace_back(static_cast<std::uint32_t>(same - keyed.begin()),
+                                              static_cast<std::uint32_t>(other - keyed.begin()));
+                }
+                same = other;
+            }
         }
         run = next;
     }
@@ -162,12 +174,7 @@ void ContactLists::sortFriends() {
     std::vector<std::uint32_t> newPosition(order.size());
     for (std::uint32_t i = 0; i < order.size(); ++i) newPosition[order[i]] = i;
     for (std::uint32_t& at : byUserName_) at = newPosition[at];
-    for (auto run = byUserName_.begin(); run != byUserName_.end();) {
-        const auto next = std::find_if(run + 1, byUserName_.end(),
-                                       [&](std::uint32_t at) { return userNameAt(at) != userNameAt(*run); });
-        if (next - run > 1) std::sort(run, next);
-        run = next;
-    }
+    for (const auto& [begin, end] : sharedNames_) std::sort(byUserName_.begin() + begin, byUserName_.begin() + end);
 }
 
 std::optional<std::size_t> ContactLists::findFriend(const Text& userName) const {

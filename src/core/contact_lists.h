@@ -65,6 +65,9 @@ private:
     PackedContacts friends_;
     // Positions ordered by user name, then position: lookups without an allocation per friend.
     std::vector<std::uint32_t> byUserName_;
+    // The ranges of the index that hold friends of one name, [begin, end): the sort
+    // puts each range's positions back in order without comparing names.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> sharedNames_;
     std::vector<ContactRecord> groups_;
     std::vector<GroupStrangerEntry> strangers_;
     std::vector<ContactRecord> groupMembers_;

@@ -193,12 +193,19 @@ TEST(ContactLists, TheIndexFindsEveryFriend) {
     for (const std::string& name : names) {
         ContactRecord record;
         record.userName = name;
+        record.pyInitial = std::string(1, static_cast<char>('A' + friends.size() * 7 % 26));
         friends.push_back(record);
     }
     ContactLists lists;
     lists.replace(PackedContacts(friends), {});
     std::map<std::string, std::vector<std::size_t>> positions;
     for (std::size_t i = 0; i < names.size(); ++i) positions[names[i]].push_back(i);
+    for (const auto& [name, expected] : positions) ASSERT_EQ(lists.positionsOf(name), expected) << name;
+    // Sorted, the friends move and the index follows them.
+    lists.sortFriends();
+    positions.clear();
+    const std::vector<ContactRecord> sorted = lists.friends();
+    for (std::size_t i = 0; i < sorted.size(); ++i) positions[sorted[i].userName].push_back(i);
     for (const auto& [name, expected] : positions) ASSERT_EQ(lists.positionsOf(name), expected) << name;
     EXPECT_FALSE(lists.findFriend("@1234567").has_value());
     EXPECT_FALSE(lists.findFriend("@" + hex(32)).has_value());
