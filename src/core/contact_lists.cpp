@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <string>
 #include <utility>
 
 namespace velmo {
@@ -33,32 +34,30 @@ void sortByKeyStably(std::vector<std::pair<std::uint64_t, std::uint32_t>>& entri
 }  // namespace
 
 std::vector<std::uint32_t> sortFriendList(PackedContacts& friends) {
-    // The swaps run on each friend's key and position; the records move once, afterwards.
-    std::vector<std::pair<char, std::uint32_t>> order;
-    order.reserve(friends.size());
+    // The swaps run on each friend's first initial and position; the records move once,
+    // afterwards. The initials lie in a row of their own, so memchr finds the next one of
+    // a letter.
+    std::string letters(friends.size(), '\0');
+    std::vector<std::uint32_t> positions(friends.size());
+    std::array<std::size_t, 26> left{};
     for (std::uint32_t i = 0; i < friends.size(); ++i) {
         std::string_view initials = friends.shownText(i, ContactField::remarkPyInitial);
         if (initials.empty()) initials = friends.shownText(i, ContactField::pyInitial);
-        order.emplace_back(initials.empty() ? '\0' : initials.front(), i);
-    }
-    // Each letter's pass ends at its last friend: the swaps past it would be none.
-    std::array<std::size_t, 26> left{};
-    for (const auto& entry : order) {
-        if (entry.first >= 'A' && entry.first <= 'Z') ++left[static_cast<std::size_t>(entry.first - 'A')];
+        if (!initials.empty()) letters[i] = initials.front();
+        positions[i] = i;
+        if (letters[i] >= 'A' && letters[i] <= 'Z') ++left[static_cast<std::size_t>(letters[i] - 'A')];
     }
     std::size_t fill = 0;
     for (char letter = 'A'; letter <= 'Z'; ++letter) {
-        std::size_t& count = left[static_cast<std::size_t>(letter - 'A')];
-        for (std::size_t j = fill; count > 0; ++j) {
-            if (order[j].first == letter) {
-                std::swap(order[fill++], order[j]);
-                --count;
-            }
+        // Each letter's pass ends at its last friend: the swaps past it would be none.
+        for (std::size_t count = left[static_cast<std::size_t>(letter - 'A')], j = fill; count > 0; --count, ++j) {
+            j = static_cast<std::size_t>(static_cast<const char*>(std::memchr(letters.data() + j, letter, letters.size() - j)) -
+                                         letters.data());
+            std::swap(letters[fill], letters[j]);
+            std::swap(positions[fill], positions[j]);
+            ++fill;
         }
     }
-    std::vector<std::uint32_t> positions;
-    positions.reserve(order.size());
-    for (const auto& entry : order) positions.push_back(entry.second);
     friends.reorder(positions);
     return positions;
 }
