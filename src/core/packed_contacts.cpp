@@ -81,10 +81,6 @@ Text PackedContacts::text(std::size_t position, ContactField field) const {
     return (record.asSent & bitOf(field)) != 0 ? contactText(field, kept) : Text(kept);
 }
 
-std::string_view PackedContacts::shownText(std::size_t position, ContactField field) const {
-    return sliceText(records_[position].texts[static_cast<std::size_t>(field)]);
-}
-
 void PackedContacts::setText(std::size_t position, ContactField field, std::string_view text) {
     // The old text stays in the arena unused: a remark is a few bytes, and the list is replaced at the next load.
     records_[position].texts[static_cast<std::size_t>(field)] = appendSlice([&](std::string& arena) { arena += text; });

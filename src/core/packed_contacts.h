@@ -39,7 +39,9 @@ public:
     Text text(std::size_t position, ContactField field) const;
     // A field that is kept cleaned (not one `cleanedWhenRead` names), without a copy;
     // valid until the list changes.
-    std::string_view shownText(std::size_t position, ContactField field) const;
+    std::string_view shownText(std::size_t position, ContactField field) const {
+        return sliceText(records_[position].texts[static_cast<std::size_t>(field)]);
+    }
     void setText(std::size_t position, ContactField field, std::string_view text);
     int zombieState(std::size_t position) const { return records_[position].zombieState; }
     void setZombieState(std::size_t position, int state) { records_[position].zombieState = state; }
