@@ -10,6 +10,7 @@
 //   the same synccheck requests, and the connections it opens meanwhile.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QTimer>
 #include <QTreeView>
 
@@ -57,6 +58,15 @@ void runEventsFor(std::chrono::milliseconds span) {
     QEventLoop loop;
     QTimer::singleShot(span, &loop, &QEventLoop::quit);
     loop.exec();
+}
+
+// The resident memory of the empty window's floor, minimal_window beside this
+// program; 0 when it could not be run.
+double minimalWindowResidentMb() {
+    QProcess minimal;
+    minimal.start(QCoreApplication::applicationDirPath() + QStringLiteral("/minimal_window"), {});
+    if (!minimal.waitForFinished(30000) || minimal.exitCode() != 0) return 0;
+    return std::atof(minimal.readAllStandardOutput().constData());
 }
 
 // The engine's cost per request, on a worker thread as a screening run makes it.
@@ -156,6 +166,7 @@ int main(int argc, char** argv) {
     const std::uint64_t idleConnections = connectionsOpened() - connectionsBefore;
     program.shutdown();
     std::filesystem::remove_all(runDir);
+    const double minimalWindowResident = minimalWindowResidentMb();
 
     std::printf("login road, QR confirmation -> %d friends shown (whole process, service elsewhere):\n", friends);
     std::printf("  CPU %.3f s over %.2f s\n", roadCpu, roadSeconds);
@@ -163,6 +174,8 @@ int main(int argc, char** argv) {
                 emptyWindowResident, emptyWindowPeak, loggedInResident, loggedInPeak);
     std::printf("  the friends add %.1f MB resident, %.1f MB to the peak\n", loggedInResident - emptyWindowResident,
                 loggedInPeak - emptyWindowPeak);
+    std::printf("  a minimal Qt Widgets window in the same fonts: %.1f MB resident; the empty window is %.2fx that (goal <= 1.1x)\n",
+                minimalWindowResident, emptyWindowResident / minimalWindowResident);
     std::printf("one webwxsendmsg, best of %d rounds of %d (engine on its kept connection, plain libcurl fresh):\n",
                 kRounds, kRequests);
     std::printf("  engine        %.0f requests/s, %.2f ms each, CPU %.2f ms\n", 1 / engine.wallSeconds,

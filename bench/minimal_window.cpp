@@ -1,0 +1,56 @@
+// The floor for Velmo's empty window: a Qt Widgets program and nothing else,
+// showing a window of the same size in the same fonts (a bold title, Chinese
+// labels, buttons and a list header in the CJK window font). Once the window is
+// drawn it prints its resident memory in MB, then its peak.
+#include <QApplication>
+#include <QEventLoop>
+#include <QLabel>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTimer>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "bench/process_figures.h"
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    QMainWindow window;
+    QFont font = QApplication::font();
+    font.setFamilies({"Noto Sans CJK SC", "Source Han Sans SC", "WenQuanYi Micro Hei", font.family()});
+    font.setPixelSize(12);
+    window.setFont(font);
+
+    auto* client = new QWidget;
+    auto* layout = new QVBoxLayout(client);
+    auto* title = new QLabel("Velmo");
+    QFont titleFont;
+    titleFont.setPixelSize(28);
+    titleFont.setBold(true);
+    title->setFont(titleFont);
+    layout->addWidget(title);
+    layout->addWidget(new QLabel(QString::fromUtf8("找出删除或拉黑你的微信好友")));
+    QStandardItemModel model(0, 4);
+    model.setHorizontalHeaderLabels({QString::fromUtf8("编号"), QString::fromUtf8("微信名称"), QString::fromUtf8("性别"),
+                                     QString::fromUtf8("备注名称")});
+    auto* list = new QTreeView;
+    list->setModel(&model);
+    layout->addWidget(list);
+    layout->addWidget(new QPushButton(QString::fromUtf8("登录")));
+    layout->addWidget(new QPushButton(QString::fromUtf8("开始群发")));
+    window.setCentralWidget(client);
+    window.resize(865, 725);
+    window.show();
+
+    // As long as Velmo's own start-up is given before its memory is read.
+    QEventLoop loop;
+    QTimer::singleShot(1000, &loop, &QEventLoop::quit);
+    loop.exec();
+    std::printf("%.1f %.1f\n", velmo::bench::residentMemoryMb(), velmo::bench::peakMemoryMb());
+    return 0;
+}
