@@ -217,10 +217,7 @@ void appendUtf8AsGb18030(std::string& out, std::string_view utf8, std::string_vi
     const std::size_t start = out.size();
     out.resize(start + utf8.size() * std::max<std::size_t>(2, replacement.size()));
     char* to = out.data() + start;
-    const auto put = [&to](std::string_view bytes) {
-        std::memcpy(to, bytes.data(), bytes.size());
-        to += bytes.size();
-    };
+    const auto put = [&to](std::string_view bytes) { to = std::copy(bytes.begin(), bytes.end(), to); };
     forEachUtf8Piece(utf8, [&](std::string_view piece, std::uint32_t cp) {
         if (cp == kNoCharacter) {
             put(replacement);
