@@ -15,7 +15,6 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLineEdit>
-#include <QRegularExpressionValidator>
 #include <QMenu>
 #include <QMenuBar>
 #include <QKeyEvent>
@@ -29,6 +28,9 @@
 #include <QStyleOptionFocusRect>
 #include <QStylePainter>
 #include <QTreeView>
+#include <QValidator>
+
+#include <algorithm>
 
 namespace velmo {
 
@@ -48,10 +50,20 @@ QLineEdit* editBox(QWidget* parent, const QString& name, const QString& text, co
     return place(new QLineEdit(text, parent), name, name, geometry);
 }
 
+// At most seven ASCII digits. Checked by hand: a regular expression would load
+// and compile PCRE2 at start-up for this alone.
+class DigitsOnly final : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override {
+        if (input.size() > 7) return Invalid;
+        return std::all_of(input.cbegin(), input.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; }) ? Acceptable
+                                                                                                      : Invalid;
+    }
+};
+
 // A box for a number of milliseconds or seconds: "abc" would run with no wait at all.
-void takeDigitsOnly(QLineEdit* box) {
-    box->setValidator(new QRegularExpressionValidator(QRegularExpression(u"[0-9]{0,7}"_s), box));
-}
+void takeDigitsOnly(QLineEdit* box) { box->setValidator(new DigitsOnly(box)); }
 
 // A report view: one row per entry with a tick, whole rows selected.
 QTreeView* reportView(QWidget* parent, const QString& name, const QRect& geometry) {

@@ -7,7 +7,8 @@ namespace velmo {
 QIcon velmoIcon() {
     QIcon icon;
     const QDir pictures(QStringLiteral(":/icons"));
-    for (const QString& name : pictures.entryList({QStringLiteral("velmo-*.png")})) {
+    // The folder holds only the pictures; a name filter would compile a regular expression for them.
+    for (const QString& name : pictures.entryList(QDir::Files)) {
         icon.addFile(pictures.filePath(name));
     }
     return icon;

@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include <QTreeView>
+#include <QValidator>
 
 #include "app/ui/mass_message_editor.h"
 #include "app/ui/qt_text.h"
@@ -38,6 +39,11 @@ private Q_SLOTS:
             box->selectAll();
             QTest::keyClicks(box, u"12ab-3.5"_s);
             QCOMPARE(box->text(), u"1235"_s);
+            QTest::keyClicks(box, u"6789"_s);  // seven digits at most
+            QCOMPARE(box->text(), u"1235678"_s);
+            QString fullWidth = u"１"_s;  // a digit to Unicode, not to the number reading
+            int position = 0;
+            QCOMPARE(box->validator()->validate(fullWidth, position), QValidator::Invalid);
         }
         logIn();
         controls().编辑框_发送间隔->clear();
