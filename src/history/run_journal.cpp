@@ -126,6 +126,12 @@ RunJournal::~RunJournal() {
 
 void RunJournal::serve(const std::filesystem::path& file) {
     {
+        // Opened at its first task: a window that never screens loads no SQLite.
+        std::unique_lock lock(mutex_);
+        wake_.wait(lock, [this] { return closing_ || !tasks_.empty(); });
+        if (tasks_.empty()) return;
+    }
+    {
         OpenedJournal opened = openJournal(file, connectionName_);
         if (!opened.movedAsideTo.isEmpty()) {
             tell_(fromUtf8(QStringLiteral("检测记录文件已损坏，已改名为 %1 并新建").arg(opened.movedAsideTo).toStdString()));

@@ -23,7 +23,7 @@ namespace velmo {
 
 class RunJournal final : public RunJournalPort {
 public:
-    // Opens (or starts) the file on the journal's thread. `tell` hears, once and on that thread,
+    // Opens (or starts) the file on the journal's thread when the first task comes. `tell` hears, once and on that thread,
     // when results cannot be kept or an unusable file was moved aside.
     RunJournal(std::filesystem::path file, std::function<void(const Text&)> tell);
     RunJournal(const RunJournal&) = delete;

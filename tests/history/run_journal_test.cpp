@@ -7,6 +7,8 @@
 #include <QSqlQuery>
 
 #include <csignal>
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <mutex>
 #include <sys/resource.h>
@@ -267,6 +269,22 @@ TEST(RunJournal, MovesAnUnusableFileAsideAndStartsANewOne) {
         }
         EXPECT_EQ(aside, 1);
     }
+}
+
+// The file is opened at the journal's first task, not at start-up: a window closed before any
+// screening neither loads SQLite nor moves a broken file aside.
+TEST(RunJournal, IsOpenedAtItsFirstTask) {
+    Journal journal;
+    journal.open().reset();
+    EXPECT_FALSE(std::filesystem::exists(journal.file()));
+    {
+        std::ofstream(journal.file()) << "not a journal";
+        journal.open().reset();
+        EXPECT_EQ(std::filesystem::file_size(journal.file()), 13u);
+        EXPECT_TRUE(journal.told.empty());
+    }
+    journal.open()->unfinishedRun(kAccount);
+    EXPECT_EQ(journal.told.size(), 1u);
 }
 
 // A full disk is no broken file: the journal with its history stays where it is, and the next start uses it.
