@@ -1,115 +1,17 @@
 #include "http/gb18030_codec.h"
 
 #include "http/code_pages.h"
-
-#include <iconv.h>
+#include "http/gb18030_tables.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <utility>
-#include <vector>
 
 namespace velmo {
 namespace {
 
-constexpr std::uint32_t kBmpSize = 0x10000;
-constexpr std::uint32_t kFourByteBmpCodes = 39420;  // 0x81308130 .. 0x8431A439
-constexpr std::uint32_t kSupplementaryStart = 189000;  // linear index of 0x90308130
-
-struct Tables {
-    // GB18030 bytes of each BMP code point, big-endian: two-byte codes fit in 16 bits. 0: none.
-    std::array<std::uint32_t, kBmpSize> fromBmp{};
-    std::array<std::uint16_t, 126 * 191> twoByteToBmp{};  // lead 0x81-0xFE, trail 0x40-0xFE
-    std::array<std::uint16_t, kFourByteBmpCodes> fourByteToBmp{};
-};
-
-std::uint32_t fourByteLinear(std::uint8_t b1, std::uint8_t b2, std::uint8_t b3, std::uint8_t b4) {
-    return ((static_cast<std::uint32_t>(b1 - 0x81) * 10 + (b2 - 0x30)) * 126 + (b3 - 0x81)) * 10 + (b4 - 0x30);
-}
-
-std::uint32_t twoByteIndex(std::uint8_t lead, std::uint8_t trail) {
-    return static_cast<std::uint32_t>(lead - 0x81) * 191 + (trail - 0x40);
-}
-
-std::uint32_t fourByteCode(std::uint32_t linear) {
-    const std::uint32_t b4 = 0x30 + linear % 10;
-    linear /= 10;
-    const std::uint32_t b3 = 0x81 + linear % 126;
-    linear /= 126;
-    return (0x81 + linear / 10) << 24 | (0x30 + linear % 10) << 16 | b3 << 8 | b4;
-}
-
-// The system's converter follows GB18030-2022, which gave 24 two-byte codes
-// that private-use characters held to standard characters and left those
-// private-use characters with no code at all: a name holding one would lose it.
-// The 18 whose standard characters had BMP four-byte codes get those codes,
-// as the 2022 edition says; the ordering of four-byte codes follows the code
-// points, so the unused ones (of U+9FB4..9FBB, then U+FE10..FE19) come in this
-// order. The 6 whose characters lie beyond the BMP keep their 2005 two-byte codes.
-void giveCodesToPrivateUseLeftWithout(Tables& t) {
-    static constexpr std::uint16_t kTakingFreedFourByteCodes[] = {
-        0xE81E, 0xE826, 0xE82B, 0xE82C, 0xE832, 0xE843, 0xE854, 0xE864,                  // for U+9FB4..9FBB
-        0xE78D, 0xE78E, 0xE78F, 0xE790, 0xE791, 0xE792, 0xE793, 0xE794, 0xE795, 0xE796};  // for U+FE10..FE19
-    std::vector<std::uint32_t> freed;
-    for (std::uint32_t linear = 0; linear < kFourByteBmpCodes; ++linear) {
-        if (t.fourByteToBmp[linear] == 0) freed.push_back(linear);
-    }
-    if (freed.size() == std::size(kTakingFreedFourByteCodes)) {
-        for (std::size_t i = 0; i < freed.size(); ++i) {
-            const std::uint16_t cp = kTakingFreedFourByteCodes[i];
-            if (t.fromBmp[cp] != 0) continue;
-            t.fromBmp[cp] = fourByteCode(freed[i]);
-            t.fourByteToBmp[freed[i]] = cp;
-        }
-    }
-    static constexpr std::pair<std::uint16_t, std::uint16_t> kKeepingTwoByteCodes[] = {
-        {0xE816, 0xFE51}, {0xE817, 0xFE52}, {0xE818, 0xFE53}, {0xE831, 0xFE6C}, {0xE83B, 0xFE76}, {0xE855, 0xFE91}};
-    for (const auto& [cp, code] : kKeepingTwoByteCodes) {
-        const std::uint32_t index = twoByteIndex(static_cast<std::uint8_t>(code >> 8), static_cast<std::uint8_t>(code));
-        if (t.fromBmp[cp] != 0 || t.twoByteToBmp[index] != 0) continue;
-        t.fromBmp[cp] = code;
-        t.twoByteToBmp[index] = cp;
-    }
-}
-
-std::unique_ptr<Tables> buildTables() {
-    auto tables = std::make_unique<Tables>();
-    iconv_t cd = iconv_open("GB18030", "UTF-8");
-    if (cd == reinterpret_cast<iconv_t>(-1)) return tables;
-    for (std::uint32_t cp = 0x80; cp < kBmpSize; ++cp) {
-        if (cp >= 0xD800 && cp <= 0xDFFF) continue;
-        std::string utf8;
-        appendUtf8(utf8, cp);
-        char gb[8];
-        char* in = utf8.data();
-        char* out = gb;
-        std::size_t inLeft = utf8.size();
-        std::size_t outLeft = sizeof gb;
-        if (iconv(cd, &in, &inLeft, &out, &outLeft) == static_cast<std::size_t>(-1)) continue;
-        const auto* b = reinterpret_cast<const std::uint8_t*>(gb);
-        const std::size_t length = sizeof gb - outLeft;
-        if (length == 2 && b[0] >= 0x81 && b[0] <= 0xFE && b[1] >= 0x40 && b[1] <= 0xFE) {
-            tables->fromBmp[cp] = static_cast<std::uint32_t>(b[0]) << 8 | b[1];
-            tables->twoByteToBmp[twoByteIndex(b[0], b[1])] = static_cast<std::uint16_t>(cp);
-        } else if (length == 4 && fourByteLinear(b[0], b[1], b[2], b[3]) < kFourByteBmpCodes) {
-            tables->fromBmp[cp] = static_cast<std::uint32_t>(b[0]) << 24 | static_cast<std::uint32_t>(b[1]) << 16 |
-                                  static_cast<std::uint32_t>(b[2]) << 8 | b[3];
-            tables->fourByteToBmp[fourByteLinear(b[0], b[1], b[2], b[3])] = static_cast<std::uint16_t>(cp);
-        }
-    }
-    iconv_close(cd);
-    giveCodesToPrivateUseLeftWithout(*tables);
-    return tables;
-}
-
-const Tables& tables() {
-    // Built once, by the first thread to ask; later calls cost one check.
-    static const std::unique_ptr<Tables> built = buildTables();
-    return *built;
-}
+using namespace gb18030;
 
 // Length of the run of ASCII bytes at the start of `text`.
 std::size_t asciiRun(std::string_view text) {
@@ -210,7 +112,7 @@ std::string utf8ToGb18030(std::string_view utf8, std::string_view replacement) {
 }
 
 void appendUtf8AsGb18030(std::string& out, std::string_view utf8, std::string_view replacement) {
-    const Tables& t = tables();
+    const Tables& t = kTables;
     // Room for the longest outcome first, so that each character is written without a
     // check of its own: GB18030 takes at most twice the bytes of UTF-8, and a stray byte
     // becomes the replacement.
@@ -244,7 +146,7 @@ std::string replaceInvalidUtf8(std::string_view utf8) {
 }
 
 std::string gb18030ToUtf8(std::string_view gb, std::string_view replacement) {
-    const Tables& t = tables();
+    const Tables& t = kTables;
     const auto b = [&gb](std::size_t i) { return static_cast<std::uint8_t>(gb[i]); };
     std::string out;
     out.reserve(gb.size() + gb.size() / 2);

@@ -1,7 +1,7 @@
 // UTF-8 <-> GB18030 at memory speed. Replies are megabytes of mostly ASCII
 // JSON, converted on every request; a table lookup per character (and a
 // straight copy of ASCII runs) keeps that far below the cost of the parse.
-// The tables come from the system's converter once, at first use.
+// The tables come from the system's converter when Velmo is built (gb18030_tables.h).
 #pragma once
 
 #include <string>
