@@ -8,8 +8,15 @@
 // - the CPU the idle program takes with the sync loop running (60 s unless the
 //   first argument says otherwise), beside what plain libcurl would spend on
 //   the same synccheck requests, and the connections it opens meanwhile.
+#include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
 #include <QProcess>
 #include <QTimer>
 #include <QTreeView>
@@ -60,13 +67,48 @@ void runEventsFor(std::chrono::milliseconds span) {
     loop.exec();
 }
 
-// The resident memory of the empty window's floor, minimal_window beside this
-// program; 0 when it could not be run.
-double minimalWindowResidentMb() {
-    QProcess minimal;
-    minimal.start(QCoreApplication::applicationDirPath() + QStringLiteral("/minimal_window"), {});
-    if (!minimal.waitForFinished(30000) || minimal.exitCode() != 0) return 0;
-    return std::atof(minimal.readAllStandardOutput().constData());
+// Every character the window's visible widgets and menu bar show, once each.
+QString charactersShown(const QWidget& window) {
+    QString all = window.windowTitle();
+    for (const QWidget* widget : window.findChildren<QWidget*>()) {
+        if (!widget->isVisible()) continue;
+        if (const auto* label = qobject_cast<const QLabel*>(widget)) all += label->text();
+        if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) all += button->text();
+        if (const auto* box = qobject_cast<const QGroupBox*>(widget)) all += box->title();
+        if (const auto* edit = qobject_cast<const QLineEdit*>(widget)) all += edit->text();
+        if (const auto* header = qobject_cast<const QHeaderView*>(widget)) {
+            for (int section = 0; section < header->count(); ++section) {
+                all += header->model()->headerData(section, header->orientation()).toString();
+            }
+        }
+        if (qobject_cast<const QMenuBar*>(widget) != nullptr) {
+            for (const QAction* action : widget->actions()) all += action->text();
+        }
+    }
+    QString once;
+    for (const QChar c : all) {
+        if (!once.contains(c)) once += c;
+    }
+    return once;
+}
+
+// The memory of a program's window once it has started and drawn: the program
+// is run offscreen for a few seconds, then ended.
+bench::ProcessMemory windowMemory(const QString& program, const QStringList& arguments, const std::filesystem::path& runDir) {
+    QProcess window;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("VELMO_RUN_DIR"), QString::fromStdString(runDir.string()));
+    window.setProcessEnvironment(environment);
+    window.setProgram(program);
+    window.setArguments(arguments);
+    window.start();
+    if (!window.waitForStarted(10000)) return {};
+    runEventsFor(3000ms);
+    const bench::ProcessMemory memory = bench::memoryOf(window.processId());
+    window.kill();
+    window.waitForFinished(10000);
+    return memory;
 }
 
 // The engine's cost per request, on a worker thread as a screening run makes it.
@@ -110,6 +152,7 @@ int main(int argc, char** argv) {
     VelmoApplication velmo(settings, dialogs);
     velmo.show();
     runEventsFor(1000ms);  // start-up, and the window drawn once
+    const QString shownCharacters = charactersShown(velmo.window());
     const double emptyWindowPeak = bench::peakMemoryMb();
     const double emptyWindowResident = bench::residentMemoryMb();
 
@@ -165,17 +208,30 @@ int main(int argc, char** argv) {
     const std::int64_t checks = state.session().syncCounter - checksBefore;
     const std::uint64_t idleConnections = connectionsOpened() - connectionsBefore;
     program.shutdown();
+    // Velmo itself, started again in the same folder (so it shows no update log), beside the floor.
+    const QString programs = QCoreApplication::applicationDirPath();
+    const bench::ProcessMemory velmoWindow = windowMemory(programs + QStringLiteral("/../velmo"), {}, runDir);
+    const bench::ProcessMemory minimalWindow = windowMemory(programs + QStringLiteral("/minimal_window"), {}, runDir);
+    const bench::ProcessMemory minimalSameCharacters =
+        windowMemory(programs + QStringLiteral("/minimal_window"), {shownCharacters}, runDir);
     std::filesystem::remove_all(runDir);
-    const double minimalWindowResident = minimalWindowResidentMb();
 
     std::printf("login road, QR confirmation -> %d friends shown (whole process, service elsewhere):\n", friends);
     std::printf("  CPU %.3f s over %.2f s\n", roadCpu, roadSeconds);
-    std::printf("memory: empty window %.1f MB resident (peak %.1f MB); after the road %.1f MB resident, peak %.1f MB\n",
+    std::printf("memory of this process: empty window %.1f MB resident (peak %.1f MB); after the road %.1f MB resident, peak %.1f MB\n",
                 emptyWindowResident, emptyWindowPeak, loggedInResident, loggedInPeak);
     std::printf("  the friends add %.1f MB resident, %.1f MB to the peak\n", loggedInResident - emptyWindowResident,
                 loggedInPeak - emptyWindowPeak);
-    std::printf("  a minimal Qt Widgets window in the same fonts: %.1f MB resident; the empty window is %.2fx that (goal <= 1.1x)\n",
-                minimalWindowResident, emptyWindowResident / minimalWindowResident);
+    const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
+    std::printf("the velmo program's empty window (started alone, no update log): %.1f MB resident, %.1f MB anonymous\n",
+                velmoWindow.residentMb, velmoWindow.anonymousMb);
+    std::printf("  a minimal Qt Widgets window in the same fonts: %.1f MB resident, %.1f MB anonymous; velmo %.2fx, %.2fx (goal <= 1.1x)\n",
+                minimalWindow.residentMb, minimalWindow.anonymousMb, ratio(velmoWindow.residentMb, minimalWindow.residentMb),
+                ratio(velmoWindow.anonymousMb, minimalWindow.anonymousMb));
+    std::printf("  the same, also drawing velmo's %lld characters: %.1f MB resident, %.1f MB anonymous; velmo %.2fx, %.2fx\n",
+                static_cast<long long>(shownCharacters.size()), minimalSameCharacters.residentMb,
+                minimalSameCharacters.anonymousMb, ratio(velmoWindow.residentMb, minimalSameCharacters.residentMb),
+                ratio(velmoWindow.anonymousMb, minimalSameCharacters.anonymousMb));
     std::printf("one webwxsendmsg, best of %d rounds of %d (engine on its kept connection, plain libcurl fresh):\n",
                 kRounds, kRequests);
     std::printf("  engine        %.0f requests/s, %.2f ms each, CPU %.2f ms\n", 1 / engine.wallSeconds,

@@ -1,21 +1,18 @@
 // The floor for Velmo's empty window: a Qt Widgets program and nothing else,
 // showing a window of the same size in the same fonts (a bold title, Chinese
-// labels, buttons and a list header in the CJK window font). Once the window is
-// drawn it prints its resident memory in MB, then its peak.
+// labels, buttons and a list header in the CJK window font). The characters of
+// the first argument, when given, are shown too, so that the floor can draw
+// every character Velmo's window draws and read in the same pages of the font.
+// It runs until it is ended; the benchmark reads its memory from outside.
 #include <QApplication>
-#include <QEventLoop>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QStandardItemModel>
-#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
-#include <cstdio>
 #include <cstdlib>
-
-#include "bench/process_figures.h"
 
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
@@ -35,6 +32,11 @@ int main(int argc, char** argv) {
     title->setFont(titleFont);
     layout->addWidget(title);
     layout->addWidget(new QLabel(QString::fromUtf8("找出删除或拉黑你的微信好友")));
+    if (argc > 1) {
+        auto* shown = new QLabel(QString::fromUtf8(argv[1]));
+        shown->setWordWrap(true);
+        layout->addWidget(shown);
+    }
     QStandardItemModel model(0, 4);
     model.setHorizontalHeaderLabels({QString::fromUtf8("编号"), QString::fromUtf8("微信名称"), QString::fromUtf8("性别"),
                                      QString::fromUtf8("备注名称")});
@@ -46,11 +48,5 @@ int main(int argc, char** argv) {
     window.setCentralWidget(client);
     window.resize(865, 725);
     window.show();
-
-    // As long as Velmo's own start-up is given before its memory is read.
-    QEventLoop loop;
-    QTimer::singleShot(1000, &loop, &QEventLoop::quit);
-    loop.exec();
-    std::printf("%.1f %.1f\n", velmo::bench::residentMemoryMb(), velmo::bench::peakMemoryMb());
-    return 0;
+    return app.exec();
 }

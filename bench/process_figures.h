@@ -5,7 +5,9 @@
 #include <time.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace velmo::bench {
 
@@ -35,6 +37,27 @@ inline double residentMemoryMb() {
         std::fclose(status);
     }
     return kilobytes / 1024.0;
+}
+
+// What another process holds in memory now, in MB: all its resident pages, and
+// of those its anonymous ones (heap, stacks, data it wrote), which no other
+// process shares and the system cannot drop; zeros when it cannot be read.
+struct ProcessMemory {
+    double residentMb = 0;
+    double anonymousMb = 0;
+};
+inline ProcessMemory memoryOf(long pid) {
+    ProcessMemory memory;
+    const std::string path = "/proc/" + std::to_string(pid) + "/smaps_rollup";
+    if (FILE* rollup = std::fopen(path.c_str(), "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, rollup) != nullptr) {
+            if (std::strncmp(line, "Rss:", 4) == 0) memory.residentMb = std::atof(line + 4) / 1024.0;
+            if (std::strncmp(line, "Anonymous:", 10) == 0) memory.anonymousMb = std::atof(line + 10) / 1024.0;
+        }
+        std::fclose(rollup);
+    }
+    return memory;
 }
 
 }  // namespace velmo::bench
