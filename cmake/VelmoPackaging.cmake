@@ -2,6 +2,8 @@
 # ("cpack" in the build folder; scripts/package does both in a Release build of its own).
 # The PNG icons are velmo.svg drawn at each size: rsvg-convert -w N -h N velmo.svg -o velmo-N.png
 install(TARGETS velmo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# velmo looks for it in ../libexec/velmo/.
+install(TARGETS velmo-demo-service RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/velmo)
 install(FILES packaging/velmo.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 set(VELMO_ICONS ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
 install(FILES packaging/icons/velmo.svg DESTINATION ${VELMO_ICONS}/scalable/apps)
@@ -29,8 +31,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Beside the libraries dpkg-shlibdeps finds: the windowing plugins (only recommended by Qt's GUI
-# library), Chinese glyphs for the window, and the certificate authorities of the service's HTTPS.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-noto-cjk, ca-certificates")
+# library), Chinese glyphs for the window, the certificate authorities of the service's HTTPS, and
+# libcurl, which Velmo loads at its first request, where dpkg-shlibdeps does not see it.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-noto-cjk, ca-certificates, libcurl4 (>= 7.85)")
 # Qt's own dialogs and buttons in Chinese.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
 include(CPack)

@@ -1,6 +1,5 @@
 #include "sim/demo_service.h"
 
-#include <cstdlib>
 #include <system_error>
 
 namespace velmo {
@@ -17,12 +16,14 @@ DemoService::DemoService()
     : service_(SimScenario::demo(), SimServiceOptions::demo()), caFolder_(makePrivateFolder()) {
     server_.setHandler(service_.handler());
     server_.setKeepAlive(true);
-    const auto caFile = caFolder_ / "demo-ca.pem";
-    server_.certificates().writeCaFile(caFile);
+    server_.certificates().writeCaFile(caFolder_ / "demo-ca.pem");
+}
+
+std::vector<std::pair<std::string, std::string>> DemoService::settings() const {
     // Read by the request engine for every request: trust this CA, reach these hosts here.
-    ::setenv("VELMO_CA_FILE", caFile.c_str(), 1);
-    ::setenv("VELMO_CONNECT_TO", server_.connectToSetting(service_.hostNames()).c_str(), 1);
-    ::setenv("VELMO_LOGIN_HOST", service_.options().loginHost.c_str(), 1);
+    return {{"VELMO_CA_FILE", (caFolder_ / "demo-ca.pem").string()},
+            {"VELMO_CONNECT_TO", server_.connectToSetting(service_.hostNames())},
+            {"VELMO_LOGIN_HOST", service_.options().loginHost}};
 }
 
 DemoService::~DemoService() {

@@ -1,9 +1,12 @@
-// The simulated service for "--demo": started in this process on loopback with
-// a certificate authority made now, and this process pointed at it, so the
-// whole road can be tried without a WeChat account.
+// The simulated service for "--demo": started on loopback with a certificate
+// authority made now. Its settings point a Velmo at it, so the whole road can
+// be tried without a WeChat account.
 #pragma once
 
 #include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "sim/sim_server.h"
 #include "sim/sim_web_service.h"
@@ -18,6 +21,8 @@ public:
     ~DemoService();
 
     SimWebService& service() { return service_; }
+    // The environment settings, name and value, under which Velmo's requests trust this service and reach it.
+    std::vector<std::pair<std::string, std::string>> settings() const;
 
 private:
     SimWebService service_;  // outlives the server that calls it

@@ -5,16 +5,18 @@
 #include <cstring>
 #include <memory>
 
+#include "app/demo_service_process.h"
 #include "app/demo_setup.h"
 #include "app/ui/velmo_application.h"
-#include "sim/demo_service.h"
 
 int main(int argc, char** argv) {
-    std::unique_ptr<velmo::DemoService> demo;
+    std::unique_ptr<velmo::DemoServiceProcess> demo;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--demo") == 0) demo = std::make_unique<velmo::DemoService>();
+        if (std::strcmp(argv[i], "--demo") == 0 && !demo) {
+            velmo::prepareDemo();
+            demo = std::make_unique<velmo::DemoServiceProcess>(velmo::demoServiceProgram());
+        }
     }
-    if (demo) velmo::prepareDemo();
     QApplication app(argc, argv);
     return velmo::runVelmo(app);
 }
