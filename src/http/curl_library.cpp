@@ -4,18 +4,13 @@
 
 #include <cstdio>
 #include <optional>
+#include <type_traits>
 
 namespace velmo {
 namespace {
 
 // The OpenSSL build of libcurl: the engine hands its TLS contexts to OpenSSL.
 constexpr const char* kLibcurl = "libcurl.so.4";
-
-template <class Function>
-bool resolve(void* library, const char* name, Function& function) {
-    function = reinterpret_cast<Function>(dlsym(library, name));
-    return function != nullptr;
-}
 
 std::optional<CurlLibrary> load() {
     // Found through libcurl's own dependencies too, so OpenSSL's names come from the copy curl uses.
@@ -25,25 +20,36 @@ std::optional<CurlLibrary> load() {
         return std::nullopt;
     }
     CurlLibrary l{};
-    const bool complete =
-        resolve(library, "curl_global_init", l.globalInit) && resolve(library, "curl_easy_init", l.easyInit) &&
-        resolve(library, "curl_easy_setopt", l.easySetopt) && resolve(library, "curl_easy_getinfo", l.easyGetinfo) &&
-        resolve(library, "curl_easy_cleanup", l.easyCleanup) && resolve(library, "curl_multi_init", l.multiInit) &&
-        resolve(library, "curl_multi_setopt", l.multiSetopt) &&
-        resolve(library, "curl_multi_add_handle", l.multiAddHandle) &&
-        resolve(library, "curl_multi_remove_handle", l.multiRemoveHandle) &&
-        resolve(library, "curl_multi_perform", l.multiPerform) && resolve(library, "curl_multi_poll", l.multiPoll) &&
-        resolve(library, "curl_multi_wakeup", l.multiWakeup) &&
-        resolve(library, "curl_multi_info_read", l.multiInfoRead) &&
-        resolve(library, "curl_multi_cleanup", l.multiCleanup) && resolve(library, "curl_share_init", l.shareInit) &&
-        resolve(library, "curl_share_setopt", l.shareSetopt) && resolve(library, "curl_share_cleanup", l.shareCleanup) &&
-        resolve(library, "curl_slist_append", l.slistAppend) &&
-        resolve(library, "curl_slist_free_all", l.slistFreeAll) &&
-        resolve(library, "SSL_CTX_set1_cert_store", l.sslContextSetCertStore) &&
-        resolve(library, "X509_STORE_new", l.storeNew) && resolve(library, "X509_STORE_free", l.storeFree) &&
-        resolve(library, "X509_STORE_set_flags", l.storeSetFlags) &&
-        resolve(library, "X509_STORE_set_default_paths", l.storeSetDefaultPaths) &&
-        resolve(library, "X509_STORE_load_file", l.storeLoadFile);
+    bool complete = true;
+    const auto take = [&](auto& function, const char* name) {
+        function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(library, name));
+        complete = complete && function != nullptr;
+    };
+    take(l.globalInit, "curl_global_init");
+    take(l.easyInit, "curl_easy_init");
+    take(l.easySetopt, "curl_easy_setopt");
+    take(l.easyGetinfo, "curl_easy_getinfo");
+    take(l.easyCleanup, "curl_easy_cleanup");
+    take(l.multiInit, "curl_multi_init");
+    take(l.multiSetopt, "curl_multi_setopt");
+    take(l.multiAddHandle, "curl_multi_add_handle");
+    take(l.multiRemoveHandle, "curl_multi_remove_handle");
+    take(l.multiPerform, "curl_multi_perform");
+    take(l.multiPoll, "curl_multi_poll");
+    take(l.multiWakeup, "curl_multi_wakeup");
+    take(l.multiInfoRead, "curl_multi_info_read");
+    take(l.multiCleanup, "curl_multi_cleanup");
+    take(l.shareInit, "curl_share_init");
+    take(l.shareSetopt, "curl_share_setopt");
+    take(l.shareCleanup, "curl_share_cleanup");
+    take(l.slistAppend, "curl_slist_append");
+    take(l.slistFreeAll, "curl_slist_free_all");
+    take(l.sslContextSetCertStore, "SSL_CTX_set1_cert_store");
+    take(l.storeNew, "X509_STORE_new");
+    take(l.storeFree, "X509_STORE_free");
+    take(l.storeSetFlags, "X509_STORE_set_flags");
+    take(l.storeSetDefaultPaths, "X509_STORE_set_default_paths");
+    take(l.storeLoadFile, "X509_STORE_load_file");
     if (!complete || l.globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
         std::fprintf(stderr, "velmo: %s is not one Velmo can use\n", kLibcurl);
         return std::nullopt;
