@@ -356,7 +356,9 @@ TEST(QrLoginExpiry, AnExpiredCodeIsReplacedUpToFiveTimes) {
         for (const Text& text : view.statusHistory(1)) shown.push_back(toUtf8(text));
         EXPECT_NE(std::find(shown.begin(), shown.end(), "二维码已过期，已换一个新的，请用手机微信扫描"), shown.end())
             << c.what;
-        if (c.result != LoginResult::loggedIn) EXPECT_EQ(toUtf8(view.status(1)), "二维码已过期，请重新登录") << c.what;
+        if (c.result != LoginResult::loggedIn) {
+            EXPECT_EQ(toUtf8(view.status(1)), "二维码已过期，请重新登录") << c.what;
+        }
     }
 }
 
