@@ -20,7 +20,6 @@ public:
     DemoService& operator=(const DemoService&) = delete;
     ~DemoService();
 
-    SimWebService& service() { return service_; }
     // The environment settings, name and value, under which Velmo's requests trust this service and reach it.
     std::vector<std::pair<std::string, std::string>> settings() const;
 
