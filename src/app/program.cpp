@@ -167,8 +167,7 @@ void Program::logOut() {
     groupMemberReader_.stop();
     syncLoop_.stop();
     login_.stop();
-    // Logging out is the user's own end of the session: nothing of it is kept to go on with.
-    screening_.forgetBrokenOffRun();
+    screening_.logOut();
     resetSession();
     setLoginCaption(shellTexts().logIn);
     view_.setStatusText(1, {});  // what the session's work last said is over
@@ -190,7 +189,14 @@ LoginResult Program::runLoginSequence() {
     const LoginResult result = login_.runLoginSequence(closingToken());
     const bool sessionOpen = result == LoginResult::loggedIn || result == LoginResult::alreadyRunning;
     if (!sessionOpen && !closingToken().stop_requested()) setLoginCaption(shellTexts().logIn);
+    if (result == LoginResult::loggedIn) screening_.tellIfRunToGoOn();
     return result;
+}
+
+LoginResult Program::scanLoginClicked() {
+    // A new login replaces the lists and results on screen, as a log-out does.
+    if (!agreesToLose(Loss::logOut)) return LoginResult::stopped;
+    return runLoginSequence();
 }
 
 void Program::endSessionWork() {
@@ -295,7 +301,11 @@ bool Program::agreesToLose(Loss loss) {
         case Loss::zombieRemarks: question = "将清除所有好友的僵尸备注，手机上的备注也随之清除。确定吗？"; break;
         case Loss::closing: question = "关闭窗口将停止正在进行的操作，窗口中的检测结果也不再显示。确定关闭吗？"; break;
     }
-    return view_.askChoice(fromUtf8(question), {ok, cancel}) == 0;
+    // No friend is started while the user decides: what is asked about must not grow meanwhile.
+    state_.holdScreening(true);
+    const bool agreed = view_.askChoice(fromUtf8(question), {ok, cancel}) == 0;
+    state_.holdScreening(false);
+    return agreed;
 }
 
 void Program::setLoginCaption(const Text& caption) {

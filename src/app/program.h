@@ -50,6 +50,8 @@ public:
     // Menu "扫码登录", and the button: logs in. The button reads "退出" while the session is being
     // opened and once it is open, "登录" again when the login failed.
     LoginResult runLoginSequence();
+    // 系统设置→扫码登录: asks first when a run goes or results are shown, then logs in anew.
+    LoginResult scanLoginClicked();
     // The QR window is about to be destroyed.
     void onQrWindowDestroyed() { login_.onQrWindowDestroyed(); }
     // Menu "刷新列表": reads the contacts again and refills the friend list; nothing without a session.

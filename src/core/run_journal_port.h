@@ -84,7 +84,7 @@ public:
     // Waits until everything told is on the disk; never called on the GUI thread.
     virtual void awaitWrites() {}
     virtual void runEnded(RunEnd /*how*/) {}
-    // The newest run of the account that neither finished nor was stopped by the user; may wait
+    // The newest run of the account if it neither finished nor was given up for a new one; may wait
     // on the disk, so never called on the GUI thread.
     virtual std::optional<UnfinishedRun> unfinishedRun(const RunAccount& /*account*/) { return std::nullopt; }
     // Whether the run going on is not being kept: the journal could not be opened or a write failed.

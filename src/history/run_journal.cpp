@@ -86,9 +86,10 @@ std::optional<UnfinishedRun> readUnfinishedRun(QSqlDatabase& database, const Run
     run.addBindValue(journalText(account.nickName));
     if (!run.exec() || !run.next()) return std::nullopt;
     const QString how = run.value(1).toString();
-    // No end written: the program was killed or lost its power mid-run.
+    // No end written: the program was killed or lost its power mid-run. A run the user stopped is offered too:
+    // its friends judged must not be texted again by a run started afresh unasked.
     const bool unfinished = run.value(1).isNull() || how == runEndName(RunEnd::sessionEnded) ||
-                            how == runEndName(RunEnd::closed);
+                            how == runEndName(RunEnd::closed) || how == runEndName(RunEnd::stopped);
     if (!unfinished) return std::nullopt;
     UnfinishedRun found{.id = run.value(0).toLongLong()};
     QSqlQuery friends(database);

@@ -24,7 +24,12 @@ BrokenOffRun BrokenOffRun::capture(ProgramState& state) {
         } else if (!ticks[i] && results[i].empty()) {
             outcome = Outcome::leftOut;
         } else {
+            ++run.friends_;  // ticked, not yet judged
             continue;
+        }
+        if (outcome != Outcome::leftOut) {
+            ++run.friends_;
+            ++run.judged_;
         }
         run.byKey_[FriendKey::of(friends[i])].push_back({outcome, friends[i].userName});
     }
@@ -39,7 +44,11 @@ BrokenOffRun BrokenOffRun::fromJournal(const std::vector<JournaledFriend>& frien
             case FriendOutcome::fan: outcome = Outcome::fan; break;
             case FriendOutcome::zombie: outcome = Outcome::zombie; break;
             case FriendOutcome::leftOut: outcome = Outcome::leftOut; break;
-            default: continue;  // not judged: its text goes out (again)
+            default: ++run.friends_; continue;  // not judged: its text goes out (again)
+        }
+        if (outcome != Outcome::leftOut) {
+            ++run.friends_;
+            ++run.judged_;
         }
         if (outcome == Outcome::zombie && isZombieRemark(entry.remarkGiven)) {
             run.zombieRemarks_[entry.remarkGiven].push_back({outcome, {}});
@@ -51,21 +60,21 @@ BrokenOffRun BrokenOffRun::fromJournal(const std::vector<JournaledFriend>& frien
 
 int BrokenOffRun::restoreInto(ProgramState& state) const {
     const std::vector<ContactRecord> friends = state.contacts().friends();
-    std::map<FriendKey, int> keysNow;
-    for (const ContactRecord& record : friends) ++keysNow[FriendKey::of(record)];
-
     ListTable& rows = state.friendRows();
+    // Look-alikes cannot be told apart: the first ones in list order take the outcomes kept for them.
+    std::map<FriendKey, std::size_t> lookAlikesTaken;
     int judged = 0;
     for (std::size_t i = 0; i < friends.size(); ++i) {
         const ContactRecord& record = friends[i];
         const int row = static_cast<int>(i);
+        const FriendKey key = FriendKey::of(record);
+        const auto known = byKey_.find(key);
         const auto remark = zombieRemarks_.find(record.remarkName);
-        const auto known = byKey_.find(FriendKey::of(record));
         const Judged* judgedBefore = nullptr;
         // The friend's own key first: a friend may carry a zombie remark of an earlier run that this run gave
         // another. Else the remark Velmo gave in this run marks the friend, whatever else changed.
-        if (known != byKey_.end() && known->second.size() == 1 && keysNow[FriendKey::of(record)] == 1) {
-            judgedBefore = &known->second.front();
+        if (std::size_t& taken = lookAlikesTaken[key]; known != byKey_.end() && taken < known->second.size()) {
+            judgedBefore = &known->second[taken++];
         } else if (remark != zombieRemarks_.end() && remark->second.size() == 1) {
             judgedBefore = &remark->second.front();
         } else {

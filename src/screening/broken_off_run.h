@@ -27,10 +27,15 @@ public:
 
     // Marks the friends of the list read in the new session: judged ones get their result back
     // (fans unticked, zombies ticked and marked), those left out are unticked. A friend known
-    // not for sure (a key several friends share, here or before) stays ticked and unjudged. The zombie
+    // not for sure stays ticked and unjudged. Of look-alikes (friends alike in every kept field), as many as
+    // were judged get those outcomes back, in list order, the others are texted. The zombie
     // list's rows follow their friends to the new UserNames.
     // Returns how many friends were found judged.
     int restoreInto(ProgramState& state) const;
+
+    // How far the run got: friends judged, of every friend it was to judge.
+    int judgedCount() const { return judged_; }
+    int friendCount() const { return friends_; }
 
 private:
     enum class Outcome { fan, zombie, leftOut };
@@ -40,6 +45,8 @@ private:
     };
     std::map<FriendKey, std::vector<Judged>> byKey_;
     std::map<Text, std::vector<Judged>> zombieRemarks_;  // the zombies of the run by the zombie remark each carries
+    int judged_ = 0;
+    int friends_ = 0;
 };
 
 }  // namespace velmo

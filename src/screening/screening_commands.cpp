@@ -27,6 +27,9 @@ struct RunTexts {
     Text pause = fromUtf8("暂停");
     Text resume = fromUtf8("继续");
     Text goOnQuestion = fromUtf8("继续上次未完成的检测？");
+    Text howFar = fromUtf8("上次检测已完成");
+    Text goOnAfterLogin = fromUtf8("上次的检测没有完成（");
+    Text clickStart = fromUtf8("），点“开始”可以继续");
     Text startAgain = fromUtf8("重新开始");
     Text sessionGone = fromUtf8("登录已断开，请先重新扫码登录");
     Text restored = fromUtf8("继续上次的检测：已判定的好友不再发送，共");
@@ -127,9 +130,28 @@ bool ScreeningCommands::confirmStart(bool screening, bool resuming) {
 }
 
 std::optional<bool> ScreeningCommands::askToResume() {
-    const int choice = view_.askChoice(texts().goOnQuestion, {texts().resume, texts().startAgain});
-    if (choice < 0) return std::nullopt;
+    const Text question = texts().goOnQuestion + "\n" + howFarText(*brokenOff_);
+    const int choice = view_.askChoice(question, {texts().resume, texts().startAgain, texts().cancel});
+    if (choice < 0 || choice > 1) return std::nullopt;
     return choice == 0;
+}
+
+Text ScreeningCommands::howFarText(const BrokenOffRun& run) {
+    return texts().howFar + std::to_string(run.judgedCount()) + "/" + std::to_string(run.friendCount()) + texts().people;
+}
+
+void ScreeningCommands::tellIfRunToGoOn() {
+    const SessionState session = state_.session();
+    journalReader_.start([this, account = RunAccount{session.selfNickName, session.uin},
+                          inMemory = brokenOff_](std::stop_token stop) {
+        std::optional<BrokenOffRun> run = inMemory;
+        if (!run) {
+            const std::optional<UnfinishedRun> journaled = state_.runJournal().unfinishedRun(account);
+            if (journaled) run = BrokenOffRun::fromJournal(journaled->friends);
+        }
+        if (!run || stop.stop_requested() || running_) return;
+        view_.setStatusText(1, texts().goOnAfterLogin + howFarText(*run) + texts().clickStart);
+    });
 }
 
 std::optional<BrokenOffRun> ScreeningCommands::journaledRun() {
@@ -215,10 +237,11 @@ void ScreeningCommands::breakOff() {
     brokenOff_ = BrokenOffRun::capture(state_);
 }
 
-void ScreeningCommands::forgetBrokenOffRun() {
-    if (!brokenOff_) return;
+void ScreeningCommands::logOut() {
+    stop();
+    // The journal keeps the run to go on with after the next login; the window's copy goes with the lists.
     brokenOff_.reset();
-    state_.runJournal().runEnded(RunEnd::abandoned);
+    journalRunId_ = 0;
 }
 
 void ScreeningCommands::togglePause() {

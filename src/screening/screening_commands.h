@@ -30,15 +30,17 @@ public:
     // GUI thread, after the click changed the box.
     void onRemarkZombiesOption(bool ticked);
     void onRemarkAllOption(bool ticked);
-    // Ends a running run; the start button reads "开始" again. The journal keeps how it ended:
-    // a run stopped by the user is not offered to go on with, one ended by closing the program is.
+    // Ends a running run; the start button reads "开始" again. The journal keeps how it ended; every
+    // end but a finish is offered to go on with at the next "开始".
     void stop(RunEnd how = RunEnd::stopped);
     // GUI thread: the session ended. A screening run ends at once, the friend in flight left
     // unjudged, and is kept to go on in the next session; a remark-all run just ends.
     void breakOff();
     bool hasBrokenOffRun() const { return brokenOff_.has_value(); }
-    // The user's own log-out: the run broken off is given up, here and in the journal.
-    void forgetBrokenOffRun();
+    // The user's own log-out: a run going on stops; the journal keeps it to go on with after a login.
+    void logOut();
+    // After a login: says in the status bar when a run of this account can be gone on with.
+    void tellIfRunToGoOn();
     // The session ended: no longer paused, the pause button reads "暂停".
     void resetPause();
     bool running() const { return running_; }
@@ -47,6 +49,7 @@ private:
     void run(std::stop_token stop, bool screening, bool resuming);
     // Asks whether to go on with the broken-off run; nothing when the user chose neither.
     std::optional<bool> askToResume();
+    static Text howFarText(const BrokenOffRun& run);
     // Says what the run will do and asks to start it.
     bool confirmStart(bool screening, bool resuming);
     // The journal's unfinished run of the account logged in, read off the GUI thread while the window
@@ -67,6 +70,7 @@ private:
     std::map<Text, ZombieKind> journaledKindsByRemark_;
     std::optional<BrokenOffRun> brokenOff_;
     Worker screeningThread_;
+    Worker journalReader_;
 };
 
 }  // namespace velmo

@@ -63,6 +63,23 @@ void handleZombieNotice(const ScreeningContext& context, const Text& from, Zombi
     addZombieListRow(context, from, remark, kind);
 }
 
+// The service refused the friend's text by notice: it never arrived, so the friend is not judged (a zombie
+// found by an earlier text stays one). Ticked again, it gets its text after the pause, or waits for the next run.
+void handleRefusedText(const ScreeningContext& context, const Text& from) {
+    context.state.noteRateLimited(from);
+    const FriendKey key = journalKeyOf(context.state, from);
+    ListTable& rows = context.state.friendRows();
+    bool unjudged = false;
+    for (const std::size_t position : context.state.contacts().positionsOf(from)) {
+        const int row = static_cast<int>(position);
+        if (rows.cell(row, ProgramState::kResultColumn) == resultMarks().zombie) continue;
+        rows.setCell(row, ProgramState::kResultColumn, {});
+        rows.setTicked(row, true);
+        unjudged = true;
+    }
+    if (unjudged) context.state.runJournal().friendJudged(key, FriendOutcome::pending, ZombieType::unknown);
+}
+
 // The notice without its links: an anchor, raw or entity-escaped, may split a phrase.
 Text withoutMarkup(const Text& content) {
     Text text;
@@ -106,7 +123,7 @@ void processSyncMessages(const ScreeningContext& context, const JsonReader& sync
         if (kind == NoticeKind::none) continue;
         const Text from = stripQuotes(message["FromUserName"].raw());
         if (kind == NoticeKind::rateLimited) {
-            context.state.noteRateLimited(from);
+            handleRefusedText(context, from);
         } else {
             handleZombieNotice(context, from, kind == NoticeKind::blocked ? ZombieKind::blocked : ZombieKind::deleted);
         }

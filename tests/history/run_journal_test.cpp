@@ -153,13 +153,13 @@ TEST(RunJournal, LookAlikesJudgedAgainKeepEachTheirOwnOutcome) {
     EXPECT_EQ(runs[0].deleted, 1);
 }
 
-TEST(RunJournal, OffersToGoOnOnlyWithARunNeitherFinishedNorGivenUp) {
+TEST(RunJournal, OffersToGoOnWithARunNeitherFinishedNorGivenUp) {
     const std::vector<std::pair<std::optional<RunEnd>, bool>> cases = {
         {std::nullopt, true},  // killed: no end written
         {RunEnd::sessionEnded, true},
         {RunEnd::closed, true},
         {RunEnd::finished, false},
-        {RunEnd::stopped, false},
+        {RunEnd::stopped, true},
         {RunEnd::abandoned, false},
     };
     for (const auto& [end, offered] : cases) {

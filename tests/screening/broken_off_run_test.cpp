@@ -56,7 +56,9 @@ TEST_F(BrokenOffRunTest, JudgedFriendsAreFoundAgainUnderTheirNewNames) {
     showFriends({person("@8", "在途"), person("@7", "同名"), person("@6", "同名"), person("@5", "王五"),
                  person("@4", "李四"), person("@3", "张三改名", "A0000Tarsel检测僵尸0001"), person("@2", "小红"),
                  person("@1", "阿明"), person("@9", "老友", "A0000Tarsel检测僵尸0001")});
-    EXPECT_EQ(run.restoreInto(state_), 4);
+    EXPECT_EQ(run.restoreInto(state_), 5);
+    EXPECT_EQ(run.judgedCount(), 5);
+    EXPECT_EQ(run.friendCount(), 8);
 
     struct Expect {
         int row;
@@ -65,8 +67,8 @@ TEST_F(BrokenOffRunTest, JudgedFriendsAreFoundAgainUnderTheirNewNames) {
     };
     const Expect expected[] = {
         {0, {}, true},                     // in flight: sent again
-        {1, {}, true},                     // not known for sure: sent
-        {2, {}, true},
+        {1, resultMarks().fan, false},     // of two look-alikes one was judged: the first takes its outcome
+        {2, {}, true},                     // the other is sent
         {3, {}, true},                     // never reached: sent
         {4, resultMarks().zombie, true},   // by its key
         {5, resultMarks().zombie, true},   // by the remark Velmo gave, although its nickname changed

@@ -202,6 +202,66 @@ TEST_F(ScreeningRoad, PauseHoldsBeforeTheNextFriend) {
     EXPECT_EQ(fixture_.state().friendRows().countCells(ProgramState::kResultColumn, fromUtf8("僵尸")), 5);
 }
 
+TEST_F(ScreeningRoad, NoFriendIsStartedWhileTheUserDecidesWhetherToStop) {
+    fixture_.setOptions("5000", "3");
+    fixture_.program().screening().startRun();
+    ASSERT_TRUE(eventually([&] { return fixture_.sends().size() >= 2; }));
+    std::size_t sendsWhenAsked = 0;
+    std::size_t sendsWhenDecided = 0;
+    fixture_.view().whileAsking([&] {
+        // The friend in flight may still finish its two pieces.
+        std::this_thread::sleep_for(400ms);
+        sendsWhenAsked = fixture_.sends().size();
+        std::this_thread::sleep_for(600ms);
+        sendsWhenDecided = fixture_.sends().size();
+    });
+    fixture_.view().answerNextChoices({1});  // 取消: the run goes on
+    EXPECT_FALSE(fixture_.program().agreesToLose(Program::Loss::logOut));
+    fixture_.view().whileAsking(nullptr);
+    EXPECT_EQ(sendsWhenDecided, sendsWhenAsked) << "a friend was texted while the box was open";
+    EXPECT_TRUE(eventually([&] { return fixture_.sends().size() > sendsWhenDecided; })) << "the run did not go on";
+    ASSERT_TRUE(eventually([&] { return !fixture_.program().screening().running(); }));
+}
+
+// A run ended by the user (停止 or 退出) is offered to go on with, and going on texts nobody twice.
+TEST_F(ScreeningRoad, ARunTheUserEndedGoesOnWithoutASecondText) {
+    enum class End { stop, logOut };
+    for (const End end : {End::stop, End::logOut}) {
+        SCOPED_TRACE(static_cast<int>(end));
+        const std::size_t textsBefore = fixture_.service().sentTexts().size();
+        fixture_.program().screening().startRun();
+        ASSERT_TRUE(eventually([&] { return fixture_.service().sentTexts().size() >= textsBefore + 8; }));
+        if (end == End::stop) {
+            fixture_.program().screening().toggleRun();
+        } else {
+            fixture_.program().logOut();
+            ASSERT_TRUE(fixture_.logIn());
+            EXPECT_TRUE(eventually([&] { return status().starts_with("上次的检测没有完成（上次检测已完成"); })) << status();
+        }
+        fixture_.view().answerNextChoices({0, 0});  // 继续, then 开始
+        ASSERT_TRUE(fixture_.runToTheEnd());
+        const std::vector<Text> questions = fixture_.view().questions();
+        const auto offer = std::ranges::find_if(questions, [](const Text& q) {
+            return toUtf8(q).starts_with("继续上次未完成的检测？\n上次检测已完成");
+        });
+        ASSERT_NE(offer, questions.end());
+        EXPECT_TRUE(toUtf8(*offer).ends_with("/20人")) << toUtf8(*offer);
+        std::map<std::string, int> texted;  // a friend's texts of this run, pieces counted once
+        const auto sent = fixture_.service().sentTexts();
+        for (std::size_t i = textsBefore; i < sent.size(); ++i) {
+            if (sent[i].content != "在吗") ++texted[sent[i].toUserName];
+        }
+        EXPECT_EQ(texted.size(), 20u);
+        int twice = 0;
+        for (const auto& [name, count] : texted) twice += count > 1 ? 1 : 0;
+        EXPECT_LE(twice, 1) << "only the friend in flight may get its text again";
+        expectOneZombieRowPerZombie();
+        fixture_.state().friendRows().setAllTicked(true);
+    }
+    const std::vector<Text> offerButtons{fromUtf8("继续"), fromUtf8("重新开始"), fromUtf8("取消")};
+    EXPECT_EQ(std::ranges::count(fixture_.view().choiceButtons(), offerButtons), 2);
+}
+
 TEST_F(ScreeningRoad, AFailedSendIsSentAgainFromItsFirstPieceAfterTheCountdown) {
     struct Case {
         const char* what;
@@ -623,6 +683,31 @@ TEST_P(RateLimitedRoad, EveryFriendGetsItsTextOnceAndEveryZombieIsFound) {
             EXPECT_TRUE(fixture_.service().remarkOf(fixture_.userNameOf(row))->starts_with("A0000Tarsel")) << row;
         }
     }
+}
+
+// A text the service refused never arrived: its friend is not a fan, and stays ticked to be texted.
+TEST_P(RateLimitedRoad, AFriendWhoseTextWasRefusedIsNotJudged) {
+    fixture_.writeMassMessages("你好");
+    fixture_.setOptions("15000", "1000");
+    fixture_.program().screening().startRun();
+    ASSERT_TRUE(eventually([this] { return status().starts_with("正在等待重新开始,倒计时:"); }));
+    // The notices of the texts before the refusal come in meanwhile.
+    std::this_thread::sleep_for(300ms);
+    fixture_.program().screening().toggleRun();
+    std::set<std::string> received;
+    for (const SimSentText& text : fixture_.service().sentTexts()) received.insert(text.toUserName);
+    for (int row = 0; row < 20; ++row) {
+        const std::string userName = fixture_.userNameOf(row);
+        const std::string result = toUtf8(fixture_.resultOf(row));
+        if (!received.contains(userName)) {
+            EXPECT_EQ(result, "") << row << " was never texted";
+            EXPECT_TRUE(fixture_.state().friendRows().ticked(row)) << row;
+        }
+        if (result == "粉丝") {
+            EXPECT_TRUE(received.contains(userName)) << row;
+        }
+    }
+    EXPECT_GT(fixture_.sends().size(), received.size()) << "no text was refused";
 }
 
 INSTANTIATE_TEST_SUITE_P(BothRefusals, RateLimitedRoad,

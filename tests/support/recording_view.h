@@ -2,6 +2,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -59,6 +60,7 @@ public:
         return ok;
     }
     int askChoice(const Text& text, const std::vector<Text>& buttons) override {
+        if (whileAsking_) whileAsking_();  // as long as the user takes to decide
         std::lock_guard lock(mutex_);
         questions_.push_back(text);
         choiceButtons_.push_back(buttons);
@@ -136,6 +138,8 @@ public:
         std::lock_guard lock(mutex_);
         choiceAnswers_ = std::move(answers);
     }
+    // Runs while each choice box is open, on the asking thread; set before the asking starts.
+    void whileAsking(std::function<void()> deciding) { whileAsking_ = std::move(deciding); }
     std::vector<std::vector<Text>> choiceButtons() const {
         std::lock_guard lock(mutex_);
         return choiceButtons_;
@@ -161,6 +165,7 @@ private:
     std::deque<bool> okCancelAnswers_;
     std::deque<int> choiceAnswers_;
     std::vector<std::vector<Text>> choiceButtons_;
+    std::function<void()> whileAsking_;
     Bytes qrPicture_;
     bool qrWindowOpen_ = false;
 };

@@ -75,7 +75,7 @@ void wireCommands(MainWindow& window, Program& program, Dialogs& dialogs) {
     showTable(c.超级列表框_不是好友, state.zombieRows(), MainWindow::zombieColumns(), {40, 100, 130, 40});
 
     QObject::connect(c.按钮_登录, &QPushButton::clicked, &window, [&program] { program.loginButtonClicked(); });
-    QObject::connect(c.菜单_扫码登录, &QAction::triggered, &window, [&program] { program.runLoginSequence(); });
+    QObject::connect(c.菜单_扫码登录, &QAction::triggered, &window, [&program] { program.scanLoginClicked(); });
     QObject::connect(c.菜单_退出登录, &QAction::triggered, &window, [&program] {
         if (program.agreesToLose(Program::Loss::logOut)) program.logOut();
     });

@@ -62,7 +62,11 @@ int main(int argc, char** argv) {
                 QTest::mouseClick(found<QPushButton>(window, u"按钮_登录"_s), Qt::LeftButton);
                 return;
             case Step::loggingIn:
-                if (friendList->model()->rowCount() != friends || window.statusPart(1) != u"登录成功"_s) return;
+                // After a kill the login ends by saying that the run can be gone on with.
+                if (friendList->model()->rowCount() != friends ||
+                    (window.statusPart(1) != u"登录成功"_s && !window.statusPart(1).startsWith(u"上次的检测没有完成"_s))) {
+                    return;
+                }
                 step = Step::starting;
                 QTest::mouseClick(startButton, Qt::LeftButton);
                 return;

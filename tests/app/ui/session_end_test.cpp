@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QTreeView>
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -38,7 +39,14 @@ private:
     std::size_t sends() { return fixture_->sent(std::string(kSendPath)).size(); }
     void logIn() {
         WindowTestBase::logIn(kFriends);
-        QTRY_COMPARE(velmo_->window().statusPart(1), u"登录成功"_s);
+        // A login with a run to go on with says so instead.
+        QTRY_VERIFY(velmo_->window().statusPart(1) == u"登录成功"_s ||
+                    velmo_->window().statusPart(1).startsWith(u"上次的检测没有完成（上次检测已完成"_s));
+    }
+    bool offeredToGoOn() const {
+        return std::ranges::any_of(dialogs_->questions,
+                                   [](const QString& q) { return q.startsWith(u"继续上次未完成的检测？\n上次检测已完成"_s); }) &&
+               dialogs_->choiceButtons.contains(u"继续|重新开始|取消"_s);
     }
     void startAndBreakOffAfter(std::size_t sent, const std::function<void()>& endTheSession) {
         QTest::mouseClick(controls().按钮_开始群发, Qt::LeftButton);
@@ -133,8 +141,7 @@ private Q_SLOTS:
         QCOMPARE(controls().超级列表框_不是好友->model()->rowCount(), zombiesListed);
         dialogs_->choices = {0};
         QTest::mouseClick(controls().按钮_开始群发, Qt::LeftButton);
-        QVERIFY(dialogs_->questions.contains(u"继续上次未完成的检测？"_s));
-        QVERIFY(dialogs_->choiceButtons.contains(u"继续|重新开始"_s));
+        QVERIFY(offeredToGoOn());
         QTRY_COMPARE_WITH_TIMEOUT(controls().按钮_开始群发->text(), u"开始"_s, 30000);
         keepScreenshot("run-went-on");
 
@@ -154,18 +161,20 @@ private Q_SLOTS:
         controls().编辑框_发送间隔->setText(u"10000"_s);
         controls().编辑框_失败暂停->setText(u"3"_s);
         logIn();
+        QTRY_VERIFY(velmo_->window().statusPart(1).startsWith(u"上次的检测没有完成（上次检测已完成"_s));
         QCOMPARE(controls().超级列表框_不是好友->model()->rowCount(), 0);
         dialogs_->choices = {0};
         QTest::mouseClick(controls().按钮_开始群发, Qt::LeftButton);
-        QTRY_VERIFY(dialogs_->questions.contains(u"继续上次未完成的检测？"_s));
-        QVERIFY(dialogs_->choiceButtons.contains(u"继续|重新开始"_s));
+        QTRY_VERIFY(offeredToGoOn());
         QTRY_COMPARE_WITH_TIMEOUT(controls().按钮_开始群发->text(), u"开始"_s, 30000);
         checkTheRunWentOnOnce();
 
         // The run is done: the next start offers nothing to go on with and begins afresh.
         QTest::mouseClick(controls().按钮_开始群发, Qt::LeftButton);
         QTRY_COMPARE(controls().按钮_开始群发->text(), u"停止"_s);
-        QCOMPARE(dialogs_->questions.count(u"继续上次未完成的检测？"_s), 1);
+        QCOMPARE(std::ranges::count_if(dialogs_->questions,
+                                       [](const QString& q) { return q.startsWith(u"继续上次未完成的检测？"_s); }),
+                 1);
     }
 };
 
