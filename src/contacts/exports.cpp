@@ -65,14 +65,16 @@ Text groupMemberText(const std::vector<ContactRecord>& members) {
     return text;
 }
 
-std::string friendSheetText(const std::vector<ContactRecord>& friends, const std::vector<Text>& results) {
+std::string friendSheetText(const std::vector<ContactRecord>& friends, const std::vector<Text>& results,
+                            const ZombieList& zombies) {
     std::string text(kUtf8ByteOrderMark);
     text += csvRecord({"序号", "微信名称", "性别", "备注名称", "省份", "城市", "结果", "类型"});
     for (std::size_t i = 0; i < friends.size(); ++i) {
         const ContactRecord& record = friends[i];
         const Text result = i < results.size() ? results[i] : Text();
         text += csvRecord({std::to_string(i + 1), toUtf8(record.nickName), toUtf8(record.sex), toUtf8(record.remarkName),
-                           toUtf8(record.province), toUtf8(record.city), toUtf8(result), {}});
+                           toUtf8(record.province), toUtf8(record.city), toUtf8(result),
+                           toUtf8(zombies.kindTextOf(record.userName))});
     }
     return text;
 }
@@ -91,7 +93,8 @@ void exportFriendDetails(ProgramState& state, MainView& view) {
 
 void exportFriendSheet(ProgramState& state, MainView& view) {
     writeExport(state, view, "好友列表.csv",
-                friendSheetText(state.contacts().friends(), state.friendRows().column(ProgramState::kResultColumn)),
+                friendSheetText(state.contacts().friends(), state.friendRows().column(ProgramState::kResultColumn),
+                                state.zombieList()),
                 "好友列表.csv");
 }
 

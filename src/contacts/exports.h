@@ -11,6 +11,7 @@ namespace velmo {
 
 class MainView;
 class ProgramState;
+class ZombieList;
 
 // The fan (zombieState 0) or zombie (1) list: a header without a line end, then
 // CR LF before each row; no line end at the end.
@@ -22,7 +23,8 @@ Text groupMemberText(const std::vector<ContactRecord>& members);
 
 // 好友列表.csv: UTF-8 with its byte-order mark, CR LF, a header row, then each friend with the
 // "结果" cell the list shows; 类型 (deleted or blocked) stays empty until notices are told apart.
-std::string friendSheetText(const std::vector<ContactRecord>& friends, const std::vector<Text>& results);
+std::string friendSheetText(const std::vector<ContactRecord>& friends, const std::vector<Text>& results,
+                            const ZombieList& zombies);
 
 // Menu "导出粉丝".
 void exportFans(ProgramState& state, MainView& view);

@@ -56,13 +56,18 @@ std::string readIniValue(const std::filesystem::path& file, std::string_view sec
     if (!range) return {};
     const auto at = findKey(lines, range->begin, range->end, key);
     if (at == range->end) return {};
-    return std::string(trimBlanks(std::string_view(lines[at]).substr(lines[at].find('=') + 1)));
+    // The whole rest of the line: a browser's User-Agent holds ";", which is no comment here.
+    const std::string_view value = trimBlanks(std::string_view(lines[at]).substr(lines[at].find('=') + 1));
+    const bool quoted = value.size() >= 2 && value.front() == '"' && value.back() == '"';
+    return std::string(quoted ? value.substr(1, value.size() - 2) : value);
 }
 
 bool writeIniValue(const std::filesystem::path& file, std::string_view section, std::string_view key,
                    std::string_view value) {
     auto lines = fileLines(file);
-    const std::string entry = std::string(key) + "=" + std::string(value);
+    // Quoted where reading would change it: blanks at either end, or quotes of its own around it.
+    const bool quote = value != trimBlanks(value) || (value.size() >= 2 && value.front() == '"' && value.back() == '"');
+    const std::string entry = std::string(key) + "=" + (quote ? "\"" + std::string(value) + "\"" : std::string(value));
     if (const auto range = findSection(lines, section)) {
         const auto at = findKey(lines, range->begin, range->end, key);
         if (at != range->end) {

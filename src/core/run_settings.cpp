@@ -2,12 +2,12 @@
 
 #include <unistd.h>
 
-#include <QSettings>
 #include <QStandardPaths>
 
 #include <cstdlib>
 #include <system_error>
 
+#include "core/ini_file.h"
 
 namespace velmo {
 namespace {
@@ -21,8 +21,8 @@ std::string environment(const char* name, std::string fallback) {
 }
 
 // A setting from the environment, else from the settings file, else the value it has.
-std::string loginSetting(const QSettings& file, const char* key, const char* variable, std::string value) {
-    const std::string fromFile = file.value(QStringLiteral("login/") + QString::fromLatin1(key)).toString().toStdString();
+std::string loginSetting(const std::filesystem::path& file, const char* key, const char* variable, std::string value) {
+    const std::string fromFile = readIniValue(file, "login", key);
     return environment(variable, fromFile.empty() ? std::move(value) : fromFile);
 }
 
@@ -76,7 +76,7 @@ RunSettings RunSettings::fromEnvironment() {
 std::filesystem::path settingsFilePath(const RunSettings& settings) { return settings.runDir / "velmo.ini"; }
 
 void readLoginSettings(RunSettings& settings) {
-    const QSettings file(QString::fromStdString(settingsFilePath(settings).string()), QSettings::IniFormat);
+    const std::filesystem::path file = settingsFilePath(settings);
     settings.appId = loginSetting(file, "appid", "VELMO_APPID", settings.appId);
     settings.desktopLogin =
         loginSetting(file, "desktop_login", "VELMO_DESKTOP_LOGIN", settings.desktopLogin ? "1" : "0") != "0";

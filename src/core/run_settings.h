@@ -25,7 +25,7 @@ struct RunSettings {
     static RunSettings fromEnvironment();
 };
 
-// The settings file, "velmo.ini" in the run directory, written and read the Qt way (QSettings, INI format).
+// The settings file, "velmo.ini" in the run directory: INI lines, each value the whole rest of its line.
 std::filesystem::path settingsFilePath(const RunSettings& settings);
 
 // Reads the login's settings from the settings file's [login] section ("appid", "desktop_login" as 1 or 0,

@@ -17,6 +17,12 @@ bool ZombieList::contains(const Text& userName) const {
     return listed_.contains(userName);
 }
 
+Text ZombieList::kindTextOf(const Text& userName) const {
+    std::lock_guard lock(mutex_);
+    const auto found = listed_.find(userName);
+    return found == listed_.end() ? Text() : zombieKindText(found->second.kind);
+}
+
 void ZombieList::add(const Text& userName, const Text& nickName, const Text& remark, ZombieKind kind) {
     std::lock_guard lock(mutex_);
     const auto [entry, added] = listed_.try_emplace(userName);

@@ -31,6 +31,8 @@ public:
     ListTable& rows() { return rows_; }
 
     bool contains(const Text& userName) const;
+    // "删除" or "拉黑" for a friend the notices listed; "" for anyone else.
+    Text kindTextOf(const Text& userName) const;
     // Lists the friend with that remark; a friend listed already keeps its row
     // and remark, and a blocked notice outweighs a deleted one (a friend who did
     // both sends only that one).

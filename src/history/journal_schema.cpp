@@ -8,6 +8,9 @@
 #include <array>
 #include <system_error>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace velmo {
 namespace {
 
@@ -23,6 +26,14 @@ constexpr std::array<const char*, kJournalSchemaVersion> kMigrations = {
     "CREATE INDEX friends_by_nick ON friends(run_id, nick);"
     "CREATE INDEX friends_by_outcome ON friends(run_id, outcome);"
     "CREATE INDEX runs_by_account ON runs(account_uin, account_nick);",
+    // Names as their bytes exactly; the texts of a run kept once however many runs send them.
+    "UPDATE friends SET nick = CAST(nick AS BLOB), remark = CAST(remark AS BLOB), sex = CAST(sex AS BLOB),"
+    " province = CAST(province AS BLOB), remark_given = CAST(remark_given AS BLOB);"
+    "UPDATE runs SET account_nick = CAST(account_nick AS BLOB);"
+    "CREATE TABLE texts(id INTEGER PRIMARY KEY, body BLOB NOT NULL);"
+    "ALTER TABLE runs ADD COLUMN texts_id INTEGER REFERENCES texts(id);"
+    "INSERT INTO texts(body) SELECT DISTINCT CAST(texts AS BLOB) FROM runs WHERE texts IS NOT NULL;"
+    "UPDATE runs SET texts_id = (SELECT id FROM texts WHERE body = CAST(runs.texts AS BLOB)), texts = NULL;",
 };
 
 // What opening found: a journal to use, a file that is no journal of this
@@ -88,9 +99,25 @@ Prepared prepare(QSqlDatabase& database) {
     return step;
 }
 
+// The journal holds every friend's name, remark and region and the account's number: only its owner may
+// read it. SQLite gives its -wal and -shm files the database file's mode.
+void keepOwnerOnly(const std::filesystem::path& file) {
+    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0) ::close(fd);
+    std::error_code error;
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        const std::filesystem::path part = file.string() + suffix;
+        if (std::filesystem::exists(part, error)) {
+            std::filesystem::permissions(part, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                                         error);
+        }
+    }
+}
+
 }  // namespace
 
 OpenedJournal openJournal(const std::filesystem::path& file, const QString& connectionName) {
+    keepOwnerOnly(file);
     OpenedJournal opened{.database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName)};
     opened.database.setDatabaseName(QString::fromStdString(file.string()));
     const Prepared prepared = prepare(opened.database);
@@ -104,6 +131,7 @@ OpenedJournal openJournal(const std::filesystem::path& file, const QString& conn
     if (error) return opened;
     for (const char* suffix : {"-wal", "-shm"}) std::filesystem::remove(file.string() + suffix, error);
     opened.movedAsideTo = QString::fromStdString(aside.filename().string());
+    keepOwnerOnly(file);
     if (prepare(opened.database) != Prepared::ready) opened.database.close();
     return opened;
 }

@@ -10,7 +10,7 @@
 
 namespace velmo {
 
-inline constexpr int kJournalSchemaVersion = 1;
+inline constexpr int kJournalSchemaVersion = 2;
 
 struct OpenedJournal {
     QSqlDatabase database;   // not open when the run directory cannot hold one

@@ -1,5 +1,7 @@
 #include "history/journal_values.h"
 
+#include <QByteArray>
+
 #include <array>
 #include <utility>
 
@@ -60,8 +62,8 @@ QString runEndName(RunEnd how) {
     return {};
 }
 
-QString journalText(const Text& text) { return QString::fromStdString(toUtf8(text)); }
+QVariant journalText(const Text& text) { return QByteArray::fromStdString(toUtf8(text)); }
 
-Text programText(const QString& text) { return fromUtf8(text.toStdString()); }
+Text programText(const QVariant& value) { return fromUtf8(value.toByteArray().toStdString()); }
 
 }  // namespace velmo

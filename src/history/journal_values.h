@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QVariant>
 
 #include "core/run_journal_port.h"
 
@@ -13,8 +14,9 @@ FriendOutcome outcomeNamed(const QString& name);
 QString zombieTypeName(ZombieType type);
 ZombieType zombieTypeNamed(const QString& name);
 QString runEndName(RunEnd how);
-// The journal keeps its texts in UTF-8; the program's texts are GB18030.
-QString journalText(const Text& text);
-Text programText(const QString& text);
+// The journal keeps its texts in UTF-8; the program's texts are GB18030. A name as the journal keeps it: its UTF-8 bytes exactly, as a blob. A conversion to text would drop
+// a leading U+FEFF, and the friend would never be matched again.
+QVariant journalText(const Text& text);
+Text programText(const QVariant& value);
 
 }  // namespace velmo

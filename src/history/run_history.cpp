@@ -68,7 +68,7 @@ std::vector<RunSummary> readRunSummaries(QSqlDatabase& database) {
         runs.push_back({.id = query.value(0).toLongLong(),
                         .started = query.value(1).toLongLong(),
                         .ended = query.value(2).toLongLong(),
-                        .account = programText(query.value(3).toString()),
+                        .account = programText(query.value(3)),
                         .checked = query.value(5).toInt(),
                         .deleted = query.value(6).toInt(),
                         .blocked = query.value(7).toInt(),
@@ -100,9 +100,9 @@ std::vector<RunZombie> readRunZombies(QSqlDatabase& database, long long runId) {
     query.bindValue(QStringLiteral(":previous"), previous);
     if (!query.exec()) return zombies;
     while (query.next()) {
-        zombies.push_back({.nickName = programText(query.value(0).toString()),
-                           .remark = programText(query.value(1).toString()),
-                           .type = programText(query.value(2).toString()),
+        zombies.push_back({.nickName = programText(query.value(0)),
+                           .remark = programText(query.value(1)),
+                           .type = programText(query.value(2)),
                            .isNew = query.value(3).toBool()});
     }
     return zombies;

@@ -37,22 +37,38 @@ void bindKey(QSqlQuery& query, long long runId, const FriendKey& key) {
 qint64 now() { return QDateTime::currentSecsSinceEpoch(); }
 
 // The texts of a run, one a line, as the texts file holds them.
-QString joinedTexts(const std::vector<Text>& texts) {
-    QStringList lines;
-    for (const Text& text : texts) lines << journalText(text);
-    return lines.join(u'\n');
+QVariant joinedTexts(const std::vector<Text>& texts) {
+    Text lines;
+    for (std::size_t i = 0; i < texts.size(); ++i) lines += (i == 0 ? "" : "\n") + texts[i];
+    return journalText(lines);
+}
+
+// The id of the texts in the journal, kept once however many runs send them: a long texts file would
+// otherwise grow the journal by its size at every run. 0 when they cannot be kept.
+long long textsId(QSqlDatabase& database, const QVariant& texts) {
+    QSqlQuery found(database);
+    found.prepare(QStringLiteral("SELECT id FROM texts WHERE length(body) = length(:body) AND body = :body"));
+    found.bindValue(QStringLiteral(":body"), texts);
+    if (!found.exec()) return 0;
+    if (found.next()) return found.value(0).toLongLong();
+    QSqlQuery added(database);
+    added.prepare(QStringLiteral("INSERT INTO texts(body) VALUES(?)"));
+    added.addBindValue(texts);
+    return added.exec() ? added.lastInsertId().toLongLong() : 0;
 }
 
 bool insertRun(QSqlDatabase& database, const RunStartInfo& info, long long& runId) {
+    const long long texts = textsId(database, joinedTexts(info.texts));
+    if (texts == 0) return false;
     QSqlQuery query(database);
     query.prepare(QStringLiteral(
-        "INSERT INTO runs(account_nick, account_uin, started, interval_ms, texts, mode)"
+        "INSERT INTO runs(account_nick, account_uin, started, interval_ms, texts_id, mode)"
         " VALUES(?, ?, ?, ?, ?, ?)"));
     query.addBindValue(journalText(info.account.nickName));
     query.addBindValue(QString::fromStdString(info.account.uin));
     query.addBindValue(now());
     query.addBindValue(info.intervalMilliseconds);
-    query.addBindValue(joinedTexts(info.texts));
+    query.addBindValue(texts);
     query.addBindValue(info.remarkWhileSending ? QStringLiteral("remark_while_sending")
                                                : QStringLiteral("remark_after_run"));
     if (!query.exec()) return false;
@@ -100,10 +116,10 @@ std::optional<UnfinishedRun> readUnfinishedRun(QSqlDatabase& database, const Run
     friends.addBindValue(found.id);
     if (!friends.exec()) return std::nullopt;
     while (friends.next()) {
-        found.friends.push_back({.key = {programText(friends.value(0).toString()), programText(friends.value(1).toString()),
-                                         programText(friends.value(2).toString()), programText(friends.value(3).toString())},
+        found.friends.push_back({.key = {programText(friends.value(0)), programText(friends.value(1)),
+                                         programText(friends.value(2)), programText(friends.value(3))},
                                  .outcome = outcomeNamed(friends.value(4).toString()),
-                                 .remarkGiven = programText(friends.value(5).toString()),
+                                 .remarkGiven = programText(friends.value(5)),
                                  .type = zombieTypeNamed(friends.value(6).toString())});
     }
     return found;

@@ -90,9 +90,12 @@ TEST_F(Exports, TheSheetReadsBackCellForCellInAnIndependentReader) {
     friends[1].nickName = fromUtf8("李\"四\"");
     friends[2].remarkName = fromUtf8("两\r\n行");
     friends[2].city = fromUtf8("海淀");
+    friends[2].nickName = fromUtf8("=cmd|'/c calc'!A1");
+    for (std::size_t i = 0; i < friends.size(); ++i) friends[i].userName = "@" + std::to_string(i);
     state_.contacts().replace(PackedContacts(friends), {});
     state_.friendRows().resetRowCount(3, true);
     state_.friendRows().setCell(1, ProgramState::kResultColumn, fromUtf8("僵尸"));
+    state_.zombieList().add(friends[1].userName, friends[1].nickName, friends[1].remarkName, ZombieKind::blocked);
     exportFriendSheet(state_, view_);
     const Bytes sheet = file("好友列表.csv");
     EXPECT_TRUE(sheet.starts_with("\xEF\xBB\xBF序号,微信名称,性别,备注名称,省份,城市,结果,类型\r\n"));
@@ -107,8 +110,8 @@ TEST_F(Exports, TheSheetReadsBackCellForCellInAnIndependentReader) {
     EXPECT_EQ(std::string(readFileBytes(dir_.path() / "rows.json")),
               "[[\"序号\", \"微信名称\", \"性别\", \"备注名称\", \"省份\", \"城市\", \"结果\", \"类型\"], "
               "[\"1\", \"张,三\", \"男\", \"老张\", \"广东\", \"\", \"\", \"\"], "
-              "[\"2\", \"李\\\"四\\\"\", \"女\", \"A0000Tarsel检测僵尸0001\", \"\", \"\", \"僵尸\", \"\"], "
-              "[\"3\", \"王五\", \"未知\", \"两\\r\\n行\", \"北京\", \"海淀\", \"\", \"\"]]\n");
+              "[\"2\", \"李\\\"四\\\"\", \"女\", \"A0000Tarsel检测僵尸0001\", \"\", \"\", \"僵尸\", \"拉黑\"], "
+              "[\"3\", \"'=cmd|'/c calc'!A1\", \"未知\", \"两\\r\\n行\", \"北京\", \"海淀\", \"\", \"\"]]\n");
 }
 
 TEST_F(Exports, AFileThatCannotBeWrittenIsReportedNotConfirmed) {

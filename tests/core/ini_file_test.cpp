@@ -24,6 +24,18 @@ TEST(IniFile, ReadsWhatItWroteAndKeepsOtherLines) {
     EXPECT_EQ(readIniValue(file, "s", "k"), "2");
 }
 
+// A value is the whole rest of its line; one that reading would change is quoted on the way in.
+TEST(IniFile, ValuesComeBackWhole) {
+    test::TempDir dir;
+    const auto file = dir.path() / "settings.ini";
+    for (const std::string value : {"Mozilla/5.0 (X11; Linux x86_64) Chrome/131.0", " blanks ", "\"quoted\"", "a=b#c", ""}) {
+        writeIniValue(file, "login", "user_agent", value);
+        EXPECT_EQ(readIniValue(file, "login", "user_agent"), value);
+    }
+    writeTextFile(file, "[login]\r\nuser_agent= \"kept as typed; with blanks \" \r\n");
+    EXPECT_EQ(readIniValue(file, "login", "user_agent"), "kept as typed; with blanks ");
+}
+
 TEST(IniFile, ReadsFilesWithBareLineFeeds) {
     test::TempDir dir;
     const auto file = dir.path() / "settings.ini";

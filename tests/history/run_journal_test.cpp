@@ -197,6 +197,82 @@ TEST(RunJournal, GoingOnWritesIntoTheSameRun) {
     EXPECT_EQ(runs[0].how, fromUtf8("完成"));
 }
 
+// A name that a text conversion changes (a leading U+FEFF) must still find its friend after a restart,
+// the texts of many runs are kept once, and nobody but the owner reads the file.
+TEST(RunJournal, KeepsNamesByteForByteTextsOnceAndTheFileOwnerOnly) {
+    Journal journal;
+    const Text withMark = fromUtf8("\xEF\xBB\xBF小明");
+    ASSERT_NE(withMark, fromUtf8("小明"));
+    const std::vector<Text> texts = {Text(100000, 'x'), fromUtf8("你好")};
+    {
+        auto writer = journal.open();
+        for (int run = 0; run < 3; ++run) {
+            writer->runStarted({.account = kAccount, .texts = texts},
+                               {{{withMark, withMark, fromUtf8("男"), fromUtf8("广东")}, FriendOutcome::pending, {}},
+                                {key("好友"), FriendOutcome::pending, {}}});
+            writer->friendJudged({withMark, withMark, fromUtf8("男"), fromUtf8("广东")}, FriendOutcome::fan,
+                                 ZombieType::unknown);
+            if (run < 2) writer->runEnded(RunEnd::finished);
+        }
+        const auto stored = readOn(*writer, [](QSqlDatabase& db) {
+            QSqlQuery query(db);
+            query.exec(QStringLiteral("SELECT COUNT(*), SUM(length(body)) FROM texts"));
+            query.next();
+            return std::pair(query.value(0).toInt(), query.value(1).toInt());
+        });
+        EXPECT_EQ(stored, std::pair(1, 100007));
+        for (const char* part : {"velmo.db", "velmo.db-wal", "velmo.db-shm"}) {
+            const auto mode = std::filesystem::status(journal.dir.path() / part).permissions();
+            EXPECT_EQ(mode & std::filesystem::perms::all, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+                << part;
+        }
+    }
+    const std::optional<UnfinishedRun> run = journal.open()->unfinishedRun(kAccount);
+    ASSERT_TRUE(run);
+    ASSERT_EQ(run->friends.size(), 2u);
+    EXPECT_EQ(run->friends[0].key.nickName, withMark);
+    EXPECT_EQ(run->friends[0].key.remarkName, withMark);
+    EXPECT_EQ(run->friends[0].outcome, FriendOutcome::fan);
+}
+
+// A journal written before names were kept as bytes opens, and its unfinished run is found and goes on.
+TEST(RunJournal, AnOlderJournalIsUpgradedInPlace) {
+    Journal journal;
+    {
+        auto db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("older"));
+        db.setDatabaseName(QString::fromStdString(journal.file().string()));
+        ASSERT_TRUE(db.open());
+        for (const char* statement : {
+                 "CREATE TABLE runs(id INTEGER PRIMARY KEY, account_nick TEXT NOT NULL, account_uin TEXT NOT NULL,"
+                 " started INTEGER NOT NULL, ended INTEGER, interval_ms INTEGER, texts TEXT, mode TEXT, how TEXT,"
+                 " checked INTEGER, deleted INTEGER, blocked INTEGER, zombies INTEGER, remarked INTEGER)",
+                 "CREATE TABLE friends(id INTEGER PRIMARY KEY, run_id INTEGER NOT NULL REFERENCES runs(id),"
+                 " position INTEGER NOT NULL, nick TEXT NOT NULL, remark TEXT NOT NULL, sex TEXT NOT NULL,"
+                 " province TEXT NOT NULL, outcome TEXT NOT NULL, zombie_type TEXT, remark_given TEXT,"
+                 " remark_verified INTEGER, decided INTEGER)",
+                 "CREATE INDEX friends_by_nick ON friends(run_id, nick)",
+                 "CREATE INDEX friends_by_outcome ON friends(run_id, outcome)",
+                 "CREATE INDEX runs_by_account ON runs(account_uin, account_nick)",
+                 "INSERT INTO runs(id, account_nick, account_uin, started, texts) VALUES(1, '小明', '2088001', 1, '你好')",
+                 "INSERT INTO friends(run_id, position, nick, remark, sex, province, outcome)"
+                 " VALUES(1, 1, '好友0', '', '男', '广东', 'fan'), (1, 2, '好友1', '', '男', '广东', 'pending')",
+                 "PRAGMA user_version = 1"}) {
+            ASSERT_TRUE(QSqlQuery(db).exec(QString::fromUtf8(statement))) << statement;
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("older"));
+    auto writer = journal.open();
+    const std::optional<UnfinishedRun> run = writer->unfinishedRun(kAccount);
+    ASSERT_TRUE(run);
+    EXPECT_EQ(outcomesByName(*run), (std::map<Text, FriendOutcome>{{fromUtf8("好友0"), FriendOutcome::fan},
+                                                                   {fromUtf8("好友1"), FriendOutcome::pending}}));
+    writer->runResumed(run->id);
+    writer->friendJudged(key("好友1"), FriendOutcome::zombie, ZombieType::deleted);
+    EXPECT_EQ(outcomesByName(*writer->unfinishedRun(kAccount)).at(fromUtf8("好友1")), FriendOutcome::zombie);
+    EXPECT_TRUE(journal.told.empty());
+}
+
 // A real kill -9 of a process writing the journal: every outcome it had committed is there.
 TEST(RunJournal, AKilledProcessLosesAtMostTheFriendInFlight) {
     Journal journal;

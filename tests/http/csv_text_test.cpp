@@ -16,6 +16,10 @@ TEST(CsvRecord, QuotesOnlyTheCellsThatWouldSplitAndDoublesTheirQuotes) {
         {{"", "", ""}, ",,\r\n"},
         {{" spaced "}, " spaced \r\n"},
         {{}, "\r\n"},
+        // What a spreadsheet would run as a formula is kept as text.
+        {{"=cmd|'/c calc'!A1", "+1", "-2", "@SUM(A1)", "\tx", "\rx", "a=b", "1-2"},
+         "'=cmd|'/c calc'!A1,'+1,'-2,'@SUM(A1),'\tx,\"'\rx\",a=b,1-2\r\n"},
+        {{"=\"x\",y"}, "\"'=\"\"x\"\",y\"\r\n"},
     };
     for (const auto& c : cases) EXPECT_EQ(csvRecord(c.cells), c.record);
 }

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QLocale>
-#include <QSettings>
 #include <QTimer>
 
 #include "app/program.h"
@@ -12,14 +11,22 @@
 #include "app/ui/qt_translations.h"
 #include "app/ui/velmo_icon.h"
 #include "app/ui/window_view.h"
+#include "core/ini_file.h"
 
 namespace velmo {
 namespace {
 
-const QString kGeometryKey = QStringLiteral("window/geometry");
+// The window's place, in the settings file beside the user's own lines, which stay as they were written.
+constexpr const char* kGeometrySection = "window";
+constexpr const char* kGeometryKey = "geometry";
 
-QString settingsFile(const Program& program) {
-    return QString::fromStdString(settingsFilePath(program.settings()).string());
+QByteArray savedGeometry(const Program& program) {
+    return QByteArray::fromBase64(
+        QByteArray::fromStdString(readIniValue(settingsFilePath(program.settings()), kGeometrySection, kGeometryKey)));
+}
+
+void saveGeometry(const Program& program, const QByteArray& geometry) {
+    writeIniValue(settingsFilePath(program.settings()), kGeometrySection, kGeometryKey, geometry.toBase64().toStdString());
 }
 
 // Closing the main window ends the program: its place is kept, workers stop first, then the loops end.
@@ -36,7 +43,7 @@ protected:
                 event->ignore();
                 return true;
             }
-            QSettings(settingsFile(program_), QSettings::IniFormat).setValue(kGeometryKey, window_.saveGeometry());
+            saveGeometry(program_, window_.saveGeometry());
             program_.shutdown();
             QCoreApplication::exit(0);
         }
@@ -56,8 +63,7 @@ VelmoApplication::VelmoApplication(RunSettings settings, Dialogs& dialogs)
       program_(std::make_unique<Program>(std::move(settings), *view_)) {
     view_->setQrWindowDestroyedHandler([this] { program_->onQrWindowDestroyed(); });
     // Where the user left the window last time; Qt keeps a restored window on a screen that exists.
-    window_->restoreGeometry(
-        QSettings(settingsFile(*program_), QSettings::IniFormat).value(kGeometryKey).toByteArray());
+    window_->restoreGeometry(savedGeometry(*program_));
     wireCommands(*window_, *program_, dialogs);
     new CloseEndsProgram(*window_, *program_);
 }

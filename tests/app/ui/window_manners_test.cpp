@@ -16,6 +16,8 @@
 
 #include "app/ui/mass_message_editor.h"
 #include "app/ui/qt_text.h"
+#include "core/run_settings.h"
+#include "http/text_files.h"
 #include "support/window_test_base.h"
 
 using namespace velmo;
@@ -193,11 +195,20 @@ private Q_SLOTS:
         keepScreenshot("run-summary");
     }
 
+    // The window's place is kept in velmo.ini beside the user's own lines, which stay byte for byte.
     void theWindowOpensWhereItWasLeft() {
+        const std::filesystem::path file = settingsFilePath(fixture_->settings());
+        const std::string agent = "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/131.0.0.0 Safari/537.36";
+        const std::string own = "; my settings\r\n[login]\r\nuser_agent=" + agent + "\r\nappid = wx782c26e4c19acffb \r\n";
+        writeTextFile(file, own);
+        RunSettings read = fixture_->settings();
+        readLoginSettings(read);
+        QCOMPARE(QString::fromStdString(read.userAgent), QString::fromStdString(agent));
         velmo_->window().setGeometry(QRect(40, 60, 1000, 820));
         velmo_->window().close();
         const QRect left = velmo_->window().geometry();
         velmo_.reset();
+        QVERIFY(readTextFile(file).starts_with(own));
         openWindow();
         QCOMPARE(velmo_->window().geometry(), left);
     }
