@@ -48,8 +48,9 @@ struct SessionState {
     Text sessionReply;
     int syncRound = 1;
     bool ended = false;  // the service ended this session; a new login is needed
-    // The last synccheck round (its syncCounter) whose news the intake has taken in.
-    std::int64_t syncRoundsRead = 0;
+    // The last synccheck round (its syncCounter) that came back with nothing new: every notice of a text
+    // sent before that round began has come in by then.
+    std::int64_t lastQuietRound = 0;
 };
 
 // The friend the screening run is sending to.

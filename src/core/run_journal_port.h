@@ -35,7 +35,9 @@ private:
     }
 };
 
-enum class FriendOutcome { pending, leftOut, sent, fan, zombie, sendFailed };
+// sent: the text is going out; waiting: the service took it and its notices are awaited; only then, or
+// when a notice names the friend, is it judged a fan or a zombie.
+enum class FriendOutcome { pending, leftOut, sent, waiting, fan, zombie, sendFailed };
 // What kind of zombie a notice told of; unknown until the notices are told apart.
 enum class ZombieType { unknown, deleted, blocked };
 enum class RunEnd { finished, stopped, sessionEnded, closed, abandoned };
@@ -59,6 +61,7 @@ struct JournaledFriend {
     FriendOutcome outcome = FriendOutcome::pending;
     Text remarkGiven;
     ZombieType type = ZombieType::unknown;
+    Text remarkGivenBefore;  // the zombie remark given before `remarkGiven`, if any
 };
 
 struct UnfinishedRun {
@@ -76,6 +79,8 @@ public:
     virtual void runResumed(long long /*runId*/) {}
     // The friend's text is going out now.
     virtual void friendSent(const FriendKey& /*key*/) {}
+    // The service took the friend's text: its verdict is awaited. A notice may have judged it already.
+    virtual void friendAwaited(const FriendKey& /*key*/) {}
     virtual void friendJudged(const FriendKey& /*key*/, FriendOutcome /*outcome*/, ZombieType /*type*/) {}
     // The zombie remark being given the friend, told before it goes out (and on the disk, see awaitWrites):
     // a kill in between then leaves the friend known by its old remark or by this one. Empty: the service

@@ -30,6 +30,8 @@ constexpr std::array<const char*, kJournalSchemaVersion> kMigrations = {
     "UPDATE friends SET nick = CAST(nick AS BLOB), remark = CAST(remark AS BLOB), sex = CAST(sex AS BLOB),"
     " province = CAST(province AS BLOB), remark_given = CAST(remark_given AS BLOB);"
     "UPDATE runs SET account_nick = CAST(account_nick AS BLOB);"
+    // The zombie remark given before the newest: a kill between the journal and the service leaves either.
+    "ALTER TABLE friends ADD COLUMN remark_given_before BLOB;"
     "CREATE TABLE texts(id INTEGER PRIMARY KEY, body BLOB NOT NULL);"
     "ALTER TABLE runs ADD COLUMN texts_id INTEGER REFERENCES texts(id);"
     "INSERT INTO texts(body) SELECT DISTINCT CAST(texts AS BLOB) FROM runs WHERE texts IS NOT NULL;"

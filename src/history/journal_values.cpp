@@ -10,10 +10,11 @@
 namespace velmo {
 namespace {
 
-constexpr std::array<std::pair<FriendOutcome, const char*>, 6> kOutcomes = {{
+constexpr std::array<std::pair<FriendOutcome, const char*>, 7> kOutcomes = {{
     {FriendOutcome::pending, "pending"},
     {FriendOutcome::leftOut, "left_out"},
     {FriendOutcome::sent, "sent"},
+    {FriendOutcome::waiting, "waiting"},
     {FriendOutcome::fan, "fan"},
     {FriendOutcome::zombie, "zombie"},
     {FriendOutcome::sendFailed, "send_failed"},

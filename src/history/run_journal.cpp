@@ -15,14 +15,15 @@
 namespace velmo {
 namespace {
 
-// The friend of the run with that key, an undecided one first. A zombie remark the run gave
-// stands for the remark the friend had when the run started.
+// The friend of the run with that key, an undecided one first. A zombie remark the run gave (the newest,
+// or the one before, which the service still holds when a kill came between the two) stands for the
+// remark the friend had when the run started.
 // Of friends alike in every kept field, the one at the friend's place in the list (the same place
 // while the run goes on in the program that started it), else the first not yet judged. An
 // unticked friend is never sent nor judged: it must not take a ticked look-alike's outcome.
 constexpr const char* kFriendOfKey =
     "(SELECT id FROM friends WHERE run_id = :run AND nick = :nick AND sex = :sex AND province = :province"
-    " AND (remark = :remark OR remark_given = :remark) AND outcome <> 'left_out'"
+    " AND (remark = :remark OR remark_given = :remark OR remark_given_before = :remark) AND outcome <> 'left_out'"
     " ORDER BY position = :near DESC, outcome IN ('fan', 'zombie'), position LIMIT 1)";
 
 void bindKey(QSqlQuery& query, long long runId, const FriendKey& key) {
@@ -111,7 +112,8 @@ std::optional<UnfinishedRun> readUnfinishedRun(QSqlDatabase& database, const Run
     QSqlQuery friends(database);
     friends.setForwardOnly(true);
     friends.prepare(QStringLiteral(
-        "SELECT nick, remark, sex, province, outcome, remark_given, zombie_type FROM friends WHERE run_id = ? "
+        "SELECT nick, remark, sex, province, outcome, remark_given, zombie_type, remark_given_before FROM friends"
+        " WHERE run_id = ? "
         "ORDER BY position"));
     friends.addBindValue(found.id);
     if (!friends.exec()) return std::nullopt;
@@ -120,7 +122,8 @@ std::optional<UnfinishedRun> readUnfinishedRun(QSqlDatabase& database, const Run
                                          programText(friends.value(2)), programText(friends.value(3))},
                                  .outcome = outcomeNamed(friends.value(4).toString()),
                                  .remarkGiven = programText(friends.value(5)),
-                                 .type = zombieTypeNamed(friends.value(6).toString())});
+                                 .type = zombieTypeNamed(friends.value(6).toString()),
+                                 .remarkGivenBefore = programText(friends.value(7))});
     }
     return found;
 }
@@ -238,29 +241,48 @@ void RunJournal::friendSent(const FriendKey& key) {
     });
 }
 
-void RunJournal::friendJudged(const FriendKey& key, FriendOutcome outcome, ZombieType type) {
-    write([key, outcome, type](QSqlDatabase& database, long long runId) {
+void RunJournal::friendAwaited(const FriendKey& key) {
+    write([key](QSqlDatabase& database, long long runId) {
         QSqlQuery query(database);
-        query.prepare(QStringLiteral("UPDATE friends SET outcome = :outcome, zombie_type = :type, decided = :time"
-                                     " WHERE id = ") +
+        query.prepare(QStringLiteral("UPDATE friends SET outcome = 'waiting' WHERE outcome IN ('pending', 'sent') AND id = ") +
                       QLatin1String(kFriendOfKey));
         bindKey(query, runId, key);
-        query.bindValue(QStringLiteral(":outcome"), outcomeName(outcome));
-        query.bindValue(QStringLiteral(":type"), zombieTypeName(type));
-        query.bindValue(QStringLiteral(":time"), now());
         return query.exec();
     });
 }
 
-void RunJournal::remarkGiven(const FriendKey& key, const Text& remark) {
-    write([key, remark](QSqlDatabase& database, long long runId) {
+void RunJournal::friendJudged(const FriendKey& key, FriendOutcome outcome, ZombieType type) {
+    // A notice that comes after the run stopped still tells on a friend whose text the run had sent.
+    write([this, key, outcome, type](QSqlDatabase& database, long long runId) {
         QSqlQuery query(database);
-        query.prepare(QStringLiteral("UPDATE friends SET remark_given = :given WHERE id = ") +
-                      QLatin1String(kFriendOfKey));
+        query.prepare(QStringLiteral("UPDATE friends SET outcome = :outcome, zombie_type = :type, decided = :time"
+                                     " WHERE id = ") +
+                      QLatin1String(kFriendOfKey) +
+                      (runOpen_ ? QString() : QStringLiteral(" AND outcome IN ('sent', 'waiting')")));
+        bindKey(query, runId, key);
+        query.bindValue(QStringLiteral(":outcome"), outcomeName(outcome));
+        query.bindValue(QStringLiteral(":type"), zombieTypeName(type));
+        query.bindValue(QStringLiteral(":time"), now());
+        if (!query.exec()) return false;
+        if (runOpen_) return true;
+        QSqlQuery counts(database);  // the ended run's counts, as the history lists them
+        counts.prepare(runCountsUpdate());
+        counts.addBindValue(runId);
+        return counts.exec();
+    }, outcome != FriendOutcome::zombie);
+}
+
+void RunJournal::remarkGiven(const FriendKey& key, const Text& remark) {
+    // After the run stopped, a zombie its late notice named still gets its remark kept: it is found by it.
+    write([this, key, remark](QSqlDatabase& database, long long runId) {
+        QSqlQuery query(database);
+        query.prepare(QStringLiteral("UPDATE friends SET remark_given_before = COALESCE(remark_given, remark_given_before),"
+                                     " remark_given = :given WHERE id = ") +
+                      QLatin1String(kFriendOfKey) + (runOpen_ ? QString() : QStringLiteral(" AND outcome = 'zombie'")));
         bindKey(query, runId, key);
         query.bindValue(QStringLiteral(":given"), remark.empty() ? QVariant() : QVariant(journalText(remark)));
         return query.exec();
-    });
+    }, false);
 }
 
 void RunJournal::awaitWrites() {

@@ -37,6 +37,7 @@ public:
     void runStarted(const RunStartInfo& info, std::vector<JournaledFriend> friends) override;
     void runResumed(long long runId) override;
     void friendSent(const FriendKey& key) override;
+    void friendAwaited(const FriendKey& key) override;
     void friendJudged(const FriendKey& key, FriendOutcome outcome, ZombieType type) override;
     void remarkGiven(const FriendKey& key, const Text& remark) override;
     void awaitWrites() override;

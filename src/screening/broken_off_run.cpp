@@ -6,15 +6,21 @@
 
 namespace velmo {
 
-BrokenOffRun BrokenOffRun::capture(ProgramState& state) {
+BrokenOffRun BrokenOffRun::capture(ProgramState& state, const std::vector<int>& awaitedRows) {
     BrokenOffRun run;
     const ListTable& rows = state.friendRows();
     const std::vector<ContactRecord> friends = state.contacts().friends();
     const std::vector<bool> ticks = rows.ticks();
     const std::vector<Text> results = rows.column(ProgramState::kResultColumn);
+    std::vector<bool> awaited(friends.size());
+    for (const int row : awaitedRows) {
+        if (row >= 0 && static_cast<std::size_t>(row) < awaited.size()) awaited[static_cast<std::size_t>(row)] = true;
+    }
     for (std::size_t i = 0; i < friends.size() && i < ticks.size() && i < results.size(); ++i) {
         Outcome outcome;
-        if (results[i] == resultMarks().zombie) {
+        if (awaited[i] && results[i] == resultMarks().fan) {
+            outcome = Outcome::waiting;
+        } else if (results[i] == resultMarks().zombie) {
             outcome = Outcome::zombie;
             if (isZombieRemark(friends[i].remarkName)) {
                 run.zombieRemarks_[friends[i].remarkName].push_back({outcome, friends[i].userName});
@@ -25,6 +31,7 @@ BrokenOffRun BrokenOffRun::capture(ProgramState& state) {
             outcome = Outcome::leftOut;
         } else {
             ++run.friends_;  // ticked, not yet judged
+            ++run.unjudged_[FriendKey::of(friends[i])];
             continue;
         }
         if (outcome != Outcome::leftOut) {
@@ -44,26 +51,31 @@ BrokenOffRun BrokenOffRun::fromJournal(const std::vector<JournaledFriend>& frien
             case FriendOutcome::fan: outcome = Outcome::fan; break;
             case FriendOutcome::zombie: outcome = Outcome::zombie; break;
             case FriendOutcome::leftOut: outcome = Outcome::leftOut; break;
-            default: ++run.friends_; continue;  // not judged: its text goes out (again)
+            case FriendOutcome::waiting: outcome = Outcome::waiting; break;
+            default:  // not judged: its text goes out (again)
+                ++run.friends_;
+                ++run.unjudged_[entry.key];
+                continue;
         }
         if (outcome != Outcome::leftOut) {
             ++run.friends_;
             ++run.judged_;
         }
-        if (outcome == Outcome::zombie && isZombieRemark(entry.remarkGiven)) {
-            run.zombieRemarks_[entry.remarkGiven].push_back({outcome, {}});
+        // The service holds whichever of its zombie remarks it took last.
+        for (const Text* remark : {&entry.remarkGiven, &entry.remarkGivenBefore}) {
+            if (outcome == Outcome::zombie && isZombieRemark(*remark)) run.zombieRemarks_[*remark].push_back({outcome, {}});
         }
         run.byKey_[entry.key].push_back({outcome, {}});
     }
     return run;
 }
 
-int BrokenOffRun::restoreInto(ProgramState& state) const {
+BrokenOffRun::Restored BrokenOffRun::restoreInto(ProgramState& state) const {
     const std::vector<ContactRecord> friends = state.contacts().friends();
     ListTable& rows = state.friendRows();
     // Look-alikes cannot be told apart: the first ones in list order take the outcomes kept for them.
     std::map<FriendKey, std::size_t> lookAlikesTaken;
-    int judged = 0;
+    Restored restored;
     for (std::size_t i = 0; i < friends.size(); ++i) {
         const ContactRecord& record = friends[i];
         const int row = static_cast<int>(i);
@@ -72,10 +84,12 @@ int BrokenOffRun::restoreInto(ProgramState& state) const {
         const auto remark = zombieRemarks_.find(record.remarkName);
         const Judged* judgedBefore = nullptr;
         // The friend's own key first: a friend may carry a zombie remark of an earlier run that this run gave
-        // another. Else the remark Velmo gave in this run marks the friend, whatever else changed.
+        // another, and is then known unjudged by it. Else a remark Velmo gave in this run marks a zombie, whatever
+        // else changed, even one the run gave several zombies in turn.
+        const auto unjudged = unjudged_.find(key);
         if (std::size_t& taken = lookAlikesTaken[key]; known != byKey_.end() && taken < known->second.size()) {
             judgedBefore = &known->second[taken++];
-        } else if (remark != zombieRemarks_.end() && remark->second.size() == 1) {
+        } else if (remark != zombieRemarks_.end() && unjudged == unjudged_.end()) {
             judgedBefore = &remark->second.front();
         } else {
             continue;
@@ -84,19 +98,24 @@ int BrokenOffRun::restoreInto(ProgramState& state) const {
             case Outcome::fan:
                 rows.setCell(row, ProgramState::kResultColumn, resultMarks().fan);
                 rows.setTicked(row, false);
-                ++judged;
+                ++restored.judged;
+                break;
+            case Outcome::waiting:
+                rows.setCell(row, ProgramState::kResultColumn, resultMarks().fan);
+                rows.setTicked(row, false);
+                restored.awaitedRows.push_back(row);
                 break;
             case Outcome::zombie:
                 rows.setCell(row, ProgramState::kResultColumn, resultMarks().zombie);
                 rows.setTicked(row, true);
                 state.contacts().markZombie(record.userName);
                 state.zombieList().rename(judgedBefore->userName, record.userName);
-                ++judged;
+                ++restored.judged;
                 break;
             case Outcome::leftOut: rows.setTicked(row, false); break;
         }
     }
-    return judged;
+    return restored;
 }
 
 }  // namespace velmo

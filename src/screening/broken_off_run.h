@@ -21,7 +21,8 @@ public:
     // What the friend list shows now: fans (unticked, "粉丝"), zombies ("僵尸"), and friends the run
     // left out (unticked, no result). A ticked friend without a result, or with "粉丝" (its text
     // went out but the run broke off before its judgement), is not yet judged.
-    static BrokenOffRun capture(ProgramState& state);
+    // `awaitedRows`: friends texted whose verdict the run still awaited; they are waited for again, not texted.
+    static BrokenOffRun capture(ProgramState& state, const std::vector<int>& awaitedRows);
     // A run the journal kept from an earlier program run: its fans, zombies and friends left out.
     static BrokenOffRun fromJournal(const std::vector<JournaledFriend>& friends);
 
@@ -30,21 +31,26 @@ public:
     // not for sure stays ticked and unjudged. Of look-alikes (friends alike in every kept field), as many as
     // were judged get those outcomes back, in list order, the others are texted. The zombie
     // list's rows follow their friends to the new UserNames.
-    // Returns how many friends were found judged.
-    int restoreInto(ProgramState& state) const;
+    // A friend texted whose verdict was still awaited reads "粉丝" for now, unticked, and is waited for again.
+    struct Restored {
+        int judged = 0;                // friends found judged
+        std::vector<int> awaitedRows;  // friends found waiting for their verdict
+    };
+    Restored restoreInto(ProgramState& state) const;
 
-    // How far the run got: friends judged, of every friend it was to judge.
+    // How far the run got: friends judged or texted and awaited, of every friend it was to judge.
     int judgedCount() const { return judged_; }
     int friendCount() const { return friends_; }
 
 private:
-    enum class Outcome { fan, zombie, leftOut };
+    enum class Outcome { fan, zombie, leftOut, waiting };
     struct Judged {
         Outcome outcome;
         Text userName;  // in the session of the break: the zombie list knows its zombies by it; "" from the journal
     };
     std::map<FriendKey, std::vector<Judged>> byKey_;
     std::map<Text, std::vector<Judged>> zombieRemarks_;  // the zombies of the run by the zombie remark each carries
+    std::map<FriendKey, int> unjudged_;  // friends the run was still to text, by their key
     int judged_ = 0;
     int friends_ = 0;
 };

@@ -80,6 +80,7 @@ void ScreeningCommands::startRun() {
     }
     bool resuming = false;
     int judged = 0;
+    std::vector<int> awaitedRows;
     if (screening && !brokenOff_) {
         if (readingJournal_) return;
         brokenOff_ = journaledRun();
@@ -91,7 +92,9 @@ void ScreeningCommands::startRun() {
         resuming = *goOn;
         // Shown before the start is confirmed, so the count asked about leaves them out; asked again, the same.
         if (resuming) {
-            judged = brokenOff_->restoreInto(state_);
+            const BrokenOffRun::Restored restored = brokenOff_->restoreInto(state_);
+            judged = restored.judged;
+            awaitedRows = restored.awaitedRows;
             if (journalRunId_ != 0) listRestoredZombies();
         }
     }
@@ -109,6 +112,12 @@ void ScreeningCommands::startRun() {
         }
         brokenOff_.reset();
         journalRunId_ = 0;
+    }
+    // Friends texted before the break whose verdict was not yet in are waited for, not texted again.
+    awaited_ = AwaitedNotices();
+    for (const int row : awaitedRows) {
+        const auto record = state_.contacts().friendAt(static_cast<std::size_t>(row));
+        if (record) awaited_.add(FriendKey::of(*record, static_cast<std::size_t>(row) + 1), row, state_.session().syncCounter);
     }
     running_ = true;
     screeningRunning_ = screening;
@@ -176,7 +185,9 @@ std::optional<BrokenOffRun> ScreeningCommands::journaledRun() {
                                 : entry.type == ZombieType::deleted ? ZombieKind::deleted
                                                                     : ZombieKind::unknown;
         journaledKinds_[entry.key] = kind;
-        if (!entry.remarkGiven.empty()) journaledKindsByRemark_[entry.remarkGiven] = kind;
+        for (const Text* remark : {&entry.remarkGivenBefore, &entry.remarkGiven}) {
+            if (!remark->empty()) journaledKindsByRemark_[*remark] = kind;
+        }
     }
     return BrokenOffRun::fromJournal(run->friends);
 }
@@ -204,7 +215,7 @@ void ScreeningCommands::listRestoredZombies() {
 
 void ScreeningCommands::run(std::stop_token stop, bool screening, bool resuming) {
     const ScreeningContext context{state_, view_, stop};
-    const bool finished = screening ? screeningRun(context, resuming ? RunStart::resume : RunStart::fresh)
+    const bool finished = screening ? screeningRun(context, resuming ? RunStart::resume : RunStart::fresh, awaited_)
                                     : remarkAllFriends(context);
     // Ended by "停止" or the end of the session (whoever stopped it has set the caption and told the
     // journal how), or because nothing was left to send.
@@ -227,14 +238,8 @@ void ScreeningCommands::breakOff() {
     const bool screeningWasRunning = running_ && screeningRunning_;
     stop(RunEnd::sessionEnded);
     if (!screeningWasRunning) return;
-    // The friend in flight got its text, but its notice may be lost with the session: not judged.
-    const SendJob inFlight = state_.currentSendJob();
-    const int row = inFlight.rowNumber - 1;
-    ListTable& rows = state_.friendRows();
-    if (row >= 0 && rows.ticked(row) && rows.cell(row, ProgramState::kResultColumn) == resultMarks().fan) {
-        rows.setCell(row, ProgramState::kResultColumn, {});
-    }
-    brokenOff_ = BrokenOffRun::capture(state_);
+    // The friends whose text the service took are not texted again: their verdict is awaited in the next session.
+    brokenOff_ = BrokenOffRun::capture(state_, awaited_.rows());
 }
 
 void ScreeningCommands::logOut() {

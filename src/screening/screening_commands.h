@@ -9,6 +9,7 @@
 
 #include "core/worker.h"
 #include "core/zombie_list.h"
+#include "screening/awaited_notices.h"
 #include "screening/broken_off_run.h"
 
 namespace velmo {
@@ -69,6 +70,8 @@ private:
     std::map<FriendKey, ZombieKind> journaledKinds_;
     std::map<Text, ZombieKind> journaledKindsByRemark_;
     std::optional<BrokenOffRun> brokenOff_;
+    // The run's friends texted whose verdict is awaited: the run's own while it goes, read once it has stopped.
+    AwaitedNotices awaited_;
     Worker screeningThread_;
     Worker journalReader_;
 };

@@ -1,11 +1,12 @@
 // The screening run: every ticked friend in list order gets its text; after
 // the interval, a friend whose row still reads "粉丝" is unticked, so the
 // ticked rows left are the zombies, who get their numbered remarks at the end,
-// once the sync loop has taken in the notices of the last friends.
+// once the notices of every friend texted are in.
 #pragma once
 
 namespace velmo {
 
+class AwaitedNotices;
 struct ScreeningContext;
 
 enum class RunStart {
@@ -15,6 +16,9 @@ enum class RunStart {
 
 // The whole run, end-of-run remarks included. False when stopped first, or
 // when the texts were emptied during the run (the status bar says so).
+// `notices` holds the friends texted whose verdict is awaited: going on, those
+// texted before the break; when stopped, those still waiting.
+bool screeningRun(const ScreeningContext& context, RunStart start, AwaitedNotices& notices);
 bool screeningRun(const ScreeningContext& context, RunStart start = RunStart::fresh);
 // Holds while the run is paused. False when stopped first.
 bool waitWhilePaused(const ScreeningContext& context);

@@ -88,11 +88,13 @@ void SyncLoop::run(std::stop_token stop) {
                 return;
             }
             if (status == "0" && check->selector != "0" && !syncMessages(stop)) return;
+            if (status == "0" && check->selector == "0") {
+                state_.updateSession([&session](SessionState& s) { s.lastQuietRound = session.syncCounter; });
+            }
             if (status == "1000") {
                 if (!syncMessages(stop) || !waitWithEvents(10000, stop)) return;
             }
         }
-        state_.updateSession([&session](SessionState& s) { s.syncRoundsRead = session.syncCounter; });
         waitWithEvents(3000, stop);
     }
 }

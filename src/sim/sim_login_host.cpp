@@ -169,8 +169,35 @@ SimResponse SimWebService::newLoginPage(const SimRequest& request) {
         if (old->alive) old->endedBy = SimSessionEnd::takenOver;
         old->alive = false;
     }
+    // Messages are the account's: what the last session never fetched (notices among them, due or not)
+    // comes to the next one, from and to whatever UserNames the login hands out.
+    std::vector<SimChatMessage> unfetched;
+    std::multimap<Clock::time_point, SimChatMessage> unfetchedNotYetDue;
+    if (!sessions_.empty()) {
+        Session& last = *sessions_.back();
+        for (std::size_t i = last.issuedCursor; i < last.messages.size(); ++i) {
+            if (last.messages[i].msgType != 51) unfetched.push_back(std::move(last.messages[i]));
+        }
+        unfetchedNotYetDue = std::move(last.notYetDue);
+        last.messages.resize(last.issuedCursor);
+        last.notYetDue.clear();
+    }
+    const auto firstNames = [this](SimChatMessage& message) {
+        message.fromUserName = firstNameOf(message.fromUserName);
+        message.toUserName = firstNameOf(message.toUserName);
+    };
+    const auto currentNames = [this](SimChatMessage& message) {
+        message.fromUserName = currentNameOf(message.fromUserName);
+        message.toUserName = currentNameOf(message.toUserName);
+    };
+    for (SimChatMessage& message : unfetched) firstNames(message);
+    for (auto& [due, message] : unfetchedNotYetDue) firstNames(message);
     if (options_.newUserNamesEachLogin && !sessions_.empty()) giveNewUserNames();
+    for (SimChatMessage& message : unfetched) currentNames(message);
+    for (auto& [due, message] : unfetchedNotYetDue) currentNames(message);
     auto session = std::make_unique<Session>();
+    session->messages = std::move(unfetched);
+    session->notYetDue = std::move(unfetchedNotYetDue);
     session->uin = scenario_.self.uin;
     session->sid = randomText(alphanumeric, 16);
     session->skey = "@crypt_" + randomText(hexDigits, 8) + "_" + randomText(hexDigits, 32);

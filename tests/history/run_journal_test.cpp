@@ -273,6 +273,33 @@ TEST(RunJournal, AnOlderJournalIsUpgradedInPlace) {
     EXPECT_TRUE(journal.told.empty());
 }
 
+// A zombie renumbered at the end of the run keeps the remark before too, and is found by either; a notice that
+// came before the send's reply was read is not undone by the text's "waiting".
+TEST(RunJournal, KeepsTheRemarkBeforeTheNewestAndANoticeBeforeTheWait) {
+    Journal journal;
+    auto writer = journal.open();
+    writer->runStarted({.account = kAccount}, friends(2, 0));
+    const Text sending = fromUtf8("A0000Tarsel检测僵尸0003");
+    const Text atTheEnd = fromUtf8("A0000Tarsel检测僵尸0000");
+    writer->friendSent(key("好友0"));
+    writer->friendJudged(key("好友0"), FriendOutcome::zombie, ZombieType::deleted);
+    writer->friendAwaited(key("好友0"));
+    writer->remarkGiven(key("好友0"), sending);
+    writer->remarkGiven({fromUtf8("好友0"), sending, fromUtf8("男"), fromUtf8("广东")}, atTheEnd);
+    writer->friendSent(key("好友1"));
+    writer->friendAwaited(key("好友1"));
+    const std::optional<UnfinishedRun> run = writer->unfinishedRun(kAccount);
+    ASSERT_TRUE(run);
+    ASSERT_EQ(run->friends.size(), 2u);
+    EXPECT_EQ(run->friends[0].outcome, FriendOutcome::zombie);
+    EXPECT_EQ(run->friends[0].remarkGiven, atTheEnd);
+    EXPECT_EQ(run->friends[0].remarkGivenBefore, sending);
+    EXPECT_EQ(run->friends[1].outcome, FriendOutcome::waiting);
+    // Still found by the remark the service may hold yet.
+    writer->friendJudged({fromUtf8("好友0"), sending, fromUtf8("男"), fromUtf8("广东")}, FriendOutcome::zombie, ZombieType::blocked);
+    EXPECT_EQ(writer->unfinishedRun(kAccount)->friends[0].type, ZombieType::blocked);
+}
+
 // A real kill -9 of a process writing the journal: every outcome it had committed is there.
 TEST(RunJournal, AKilledProcessLosesAtMostTheFriendInFlight) {
     Journal journal;

@@ -7,6 +7,7 @@
 
 #include "core/program_state.h"
 #include "http/code_pages.h"
+#include "screening/remark_names.h"
 #include "screening/result_marks.h"
 #include "screening/text_sender.h"
 #include "support/temp_dir.h"
@@ -50,13 +51,13 @@ TEST_F(BrokenOffRunTest, JudgedFriendsAreFoundAgainUnderTheirNewNames) {
     judge(5, resultMarks().fan, false);     // a fan whose key another friend shares
     judge(7, resultMarks().fan, true);      // its text went out, the run broke off before its judgement
     judge(8, resultMarks().fan, false);     // a fan with the zombie remark of an earlier run, given again in this one
-    const BrokenOffRun run = BrokenOffRun::capture(state_);
+    const BrokenOffRun run = BrokenOffRun::capture(state_, {});
 
     // The next session: new UserNames, another order, the zombie's remark as the service keeps it.
     showFriends({person("@8", "在途"), person("@7", "同名"), person("@6", "同名"), person("@5", "王五"),
                  person("@4", "李四"), person("@3", "张三改名", "A0000Tarsel检测僵尸0001"), person("@2", "小红"),
                  person("@1", "阿明"), person("@9", "老友", "A0000Tarsel检测僵尸0001")});
-    EXPECT_EQ(run.restoreInto(state_), 5);
+    EXPECT_EQ(run.restoreInto(state_).judged, 5);
     EXPECT_EQ(run.judgedCount(), 5);
     EXPECT_EQ(run.friendCount(), 8);
 
@@ -81,6 +82,40 @@ TEST_F(BrokenOffRunTest, JudgedFriendsAreFoundAgainUnderTheirNewNames) {
         EXPECT_EQ(state_.friendRows().ticked(e.row), e.ticked) << e.row;
     }
     EXPECT_EQ(state_.contacts().zombieMarks(), (std::vector<bool>{false, false, false, false, true, true, false, false, false}));
+}
+
+// From the journal after a kill: a zombie is found by any zombie remark the run gave it, even one the end of the
+// run then gave another zombie, or the one before its newest (the kill came before the service took the newest);
+// a friend whose text the service took is waited for, not texted again.
+TEST_F(BrokenOffRunTest, AKilledRunsZombiesStayZombiesWhateverRemarkTheyHold) {
+    const auto remark = [](int n) { return zombieRemarkName(n); };
+    const auto journaled = [](const char* nick, FriendOutcome outcome, Text given = {}, Text before = {}) {
+        return JournaledFriend{.key = {fromUtf8(nick), {}, fromUtf8("女"), fromUtf8("广东")},
+                               .outcome = outcome,
+                               .remarkGiven = std::move(given),
+                               .remarkGivenBefore = std::move(before)};
+    };
+    const BrokenOffRun run = BrokenOffRun::fromJournal({
+        journaled("甲", FriendOutcome::zombie, remark(0), remark(2)),  // numbered 2 while sending, 0 at the end
+        journaled("乙", FriendOutcome::zombie, remark(1), remark(0)),  // 0 while sending, 1 at the end
+        journaled("丙", FriendOutcome::waiting),
+        journaled("丁", FriendOutcome::sent),                         // in flight
+        journaled("戊", FriendOutcome::pending),
+    });
+    EXPECT_EQ(run.judgedCount(), 3);
+    EXPECT_EQ(run.friendCount(), 5);
+    // The next session: 甲 still holds its sending-phase remark, 乙 its sending-phase one, which 甲 got later.
+    showFriends({person("@1", "甲", "A0000Tarsel检测僵尸0002"), person("@2", "乙", "A0000Tarsel检测僵尸0000"),
+                 person("@3", "丙"), person("@4", "丁"), person("@5", "戊")});
+    const BrokenOffRun::Restored restored = run.restoreInto(state_);
+    EXPECT_EQ(restored.judged, 2);
+    EXPECT_EQ(restored.awaitedRows, std::vector<int>{2});
+    const std::vector<std::pair<std::string, bool>> expected = {
+        {"僵尸", true}, {"僵尸", true}, {"粉丝", false}, {"", true}, {"", true}};
+    for (int row = 0; row < 5; ++row) {
+        EXPECT_EQ(toUtf8(result(row)), expected[row].first) << row;
+        EXPECT_EQ(state_.friendRows().ticked(row), expected[row].second) << row;
+    }
 }
 
 TEST(FailurePause, DoublesAfterTheSecondRefusalAsTooFrequentUpToAnHour) {

@@ -137,7 +137,6 @@ TEST_F(ScreeningRoad, FindsTheZombiesAndRemarksThemInListOrder) {
     EXPECT_GT(notices, 5) << "no zombie got a text of two messages";
     EXPECT_EQ(toUtf8(fixture_.view().caption(Caption::按钮_开始群发)), "开始");
     EXPECT_TRUE(said("备注僵尸进计:5/5"));
-    EXPECT_TRUE(said("正在等待通知…"));
     // The run's end says what it found, and stays.
     EXPECT_EQ(status(), "检测完成：共20人，删除3人，拉黑2人，已备注5人");
     expectOneZombieRowPerZombie();
@@ -162,6 +161,8 @@ TEST_F(ScreeningRoad, StopEndsTheRunWhereverItIs) {
             fixture_.setOptions("20000", "100000");
             fixture_.service().failNext(kSendPath, SimFailure::errorRet(1205));
         }
+        // The run stopped before is offered to go on with: each case starts afresh.
+        fixture_.view().answerNextChoices(where == Where::duringSend ? std::deque<int>{0} : std::deque<int>{1, 0});
         fixture_.program().screening().startRun();
         ASSERT_TRUE(eventually([&] {
             switch (where) {
@@ -548,6 +549,35 @@ TEST_F(ScreeningRoad, DeletingZombieRemarksRightAfterARunFindsThemAndCountsOnlyT
         stillRemarked += onTheService ? 1 : 0;
     }
     EXPECT_EQ(stillRemarked, 1);
+}
+
+// Notices 1.5 s after their texts, no interval: every text is out before the first notice. Stopped then, no
+// friend is a fan yet; going on texts nobody again and finds every zombie.
+class SlowNoticeRoad : public ScreeningRoad {
+protected:
+    SlowNoticeRoad() : ScreeningRoad(slowOptions()) {}
+    static SimServiceOptions slowOptions() {
+        SimServiceOptions options = roadOptions();
+        options.noticeDelay = 1500ms;
+        return options;
+    }
+};
+
+TEST_F(SlowNoticeRoad, NoFriendIsAFanBeforeItsNoticesCouldCome) {
+    fixture_.writeMassMessages("你好");
+    fixture_.setOptions("0", "3");
+    fixture_.program().screening().startRun();
+    ASSERT_TRUE(eventually([&] { return fixture_.service().sentTexts().size() == 20; }));
+    fixture_.program().screening().toggleRun();
+    // The notices come in after the stop.
+    ASSERT_TRUE(eventually([&] {
+        return fixture_.state().friendRows().countCells(ProgramState::kResultColumn, fromUtf8("僵尸")) == 5;
+    }));
+    fixture_.view().answerNextChoices({0, 0});  // 继续, then 开始
+    ASSERT_TRUE(fixture_.runToTheEnd());
+    EXPECT_EQ(fixture_.service().sentTexts().size(), 20u) << "a friend was texted twice";
+    EXPECT_EQ(status(), "检测完成：共20人，删除3人，拉黑2人，已备注5人");
+    expectOneZombieRowPerZombie();
 }
 
 // A notice 4 s after its text (a hundredth here), with 1000 ms between friends:

@@ -87,6 +87,8 @@ private Q_SLOTS:
         QTest::newRow("killed while a send's reply is on its way")
             << QString::fromLatin1(kSendPath) << kKillAfterSends << kTheHeldSendsFriend;
         QTest::newRow("killed while a zombie's remark is on its way") << QString::fromLatin1(kRemarkPath) << 2 << kNobody;
+        // The six zombies were remarked while sending; the end of the run numbers them anew.
+        QTest::newRow("killed in the end-of-run remarks") << QString::fromLatin1(kRemarkPath) << 9 << kNobody;
         QTest::newRow("killed wherever the run is") << QString() << kKillAfterSends << kAtMostOne;
         // After a zombie was given the remark that a fan still carries from an earlier run.
         QTest::newRow("killed late in the run") << QString() << 18 << kAtMostOne;
@@ -131,7 +133,6 @@ private Q_SLOTS:
             QCOMPARE(killed.exitCode(), -1);
         }
         const std::vector<SimSentText> beforeTheKill = service.sentTexts();
-        QVERIFY(beforeTheKill.size() < kFriends);
 
         const std::filesystem::path output = runDir.path() / "restarted.txt";
         test::ChildVelmo restarted(DRIVEN_VELMO, arguments, settings, output);
