@@ -170,7 +170,7 @@ void Program::logOut() {
     screening_.logOut();
     resetSession();
     setLoginCaption(shellTexts().logIn);
-    view_.setStatusText(1, {});  // what the session's work last said is over
+    view_.setStatusText(1, fromUtf8("已退出登录"));
 }
 
 void Program::loginButtonClicked() {
@@ -292,8 +292,10 @@ bool Program::agreesToLose(Loss loss) {
     const bool results = state_.zombieRows().rowCount() > 0 ||
                          friends.countCells(ProgramState::kResultColumn, {}) < friends.rowCount();
     const bool busy = screening_.running() || deletingRemarks_ || exportingMembers_;
-    // Deleting the remarks changes them on the phone: asked whenever there is something to delete.
+    // Deleting the remarks changes them on the phone: asked whenever there is something to delete. Closing an
+    // idle window loses nothing: the results are in the journal.
     if (!busy && !results && loss != Loss::zombieRemarks) return true;
+    if (!busy && loss == Loss::closing) return true;
     const char* question = "";
     switch (loss) {
         case Loss::logOut: question = "退出登录将停止正在进行的操作，并清空好友列表和检测结果。确定退出吗？"; break;

@@ -1,5 +1,7 @@
 #include "contacts/friend_list_view.h"
 
+#include <algorithm>
+
 #include "core/main_view.h"
 #include "core/program_state.h"
 #include "http/code_pages.h"
@@ -27,12 +29,13 @@ void tickHighlightedRows(ProgramState& state, const std::vector<int>& rows, bool
     for (const int row : rows) state.friendRows().setTicked(row, tick);
 }
 
-void tickZombieRows(ProgramState& state) {
+int tickZombieRows(ProgramState& state) {
     const std::vector<bool> zombies = state.contacts().zombieMarks();
     state.friendRows().setTicks([&zombies](int row) {
         const auto at = static_cast<std::size_t>(row);
         return at < zombies.size() && zombies[at];
     });
+    return static_cast<int>(std::count(zombies.begin(), zombies.end(), true));
 }
 
 void findFriends(ProgramState& state, const Text& text, bool untick) {

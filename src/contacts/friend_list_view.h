@@ -16,8 +16,8 @@ void fillFriendListView(ProgramState& state, MainView& view);
 void toggleAllFriends(ProgramState& state, bool allTicked);
 // "选择" / "取消选择" on the highlighted rows.
 void tickHighlightedRows(ProgramState& state, const std::vector<int>& rows, bool tick);
-// "标记僵尸": ticks exactly the zombies.
-void tickZombieRows(ProgramState& state);
+// "标记僵尸": ticks exactly the zombies; how many.
+int tickZombieRows(ProgramState& state);
 // Ticks (or unticks) the rows whose nickname contains `text`; an empty text matches no row.
 void findFriends(ProgramState& state, const Text& text, bool untick);
 

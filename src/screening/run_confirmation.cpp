@@ -17,8 +17,8 @@ Text durationText(long long seconds) {
     return fromUtf8("约") + std::to_string(minutes) + fromUtf8("分") + std::to_string(seconds % 60) + fromUtf8("秒");
 }
 
-Text screeningRunQuestion(int friends, int intervalMs) {
-    const long long seconds = static_cast<long long>(friends) * intervalMs / 1000;
+Text screeningRunQuestion(int friends, int intervalMs, double timeScale) {
+    const auto seconds = static_cast<long long>(static_cast<double>(friends) * intervalMs * timeScale / 1000);
     Text question = fromUtf8("将给") + std::to_string(friends) +
                     fromUtf8("位勾选的好友发送消息，他们每一位（包括真正的好友）都会收到这条消息。\n按当前间隔") +
                     std::to_string(intervalMs) + fromUtf8("毫秒，预计用时") + durationText(seconds) + fromUtf8("。");

@@ -10,7 +10,8 @@ namespace velmo {
 // "约1小时5分" or "约3分20秒" for a number of seconds.
 Text durationText(long long seconds);
 // The question before a screening run of `friends` friends at `intervalMs` between them.
-Text screeningRunQuestion(int friends, int intervalMs);
+// `timeScale`: the factor on every wait (VELMO_TIME_SCALE), so the estimate is the time the run takes.
+Text screeningRunQuestion(int friends, int intervalMs, double timeScale = 1.0);
 // The question before remarking the ticked friends by sex and region.
 Text remarkAllQuestion(int friends);
 

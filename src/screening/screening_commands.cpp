@@ -36,6 +36,7 @@ struct RunTexts {
     Text people = fromUtf8("人");
     Text cancel = fromUtf8("取消");
     Text stopped = fromUtf8("已停止");
+    Text checkedSoFar = fromUtf8("：已检测");
     Text paused = fromUtf8("已暂停");
     Text goingOn = fromUtf8("继续检测…");
     Text noInterval = fromUtf8("请先填写操作间隔（毫秒）");
@@ -54,7 +55,7 @@ ScreeningCommands::ScreeningCommands(ProgramState& state, MainView& view) : stat
 void ScreeningCommands::toggleRun() {
     if (running_) {
         stop();
-        view_.setStatusText(1, texts().stopped);
+        view_.setStatusText(1, texts().stopped + howFarStopped());
     } else {
         startRun();
     }
@@ -134,7 +135,7 @@ bool ScreeningCommands::confirmStart(bool screening, bool resuming) {
         friends += rows.ticked(row) && (!resuming || rows.cell(row, ProgramState::kResultColumn).empty()) ? 1 : 0;
     }
     const int interval = leadingNumber(state_.screeningOptions().sendInterval);
-    const Text question = screening ? screeningRunQuestion(friends, interval) : remarkAllQuestion(friends);
+    const Text question = screening ? screeningRunQuestion(friends, interval, timeScale()) : remarkAllQuestion(friends);
     return view_.askChoice(question, {texts().start, texts().cancel}) == 0;
 }
 
@@ -143,6 +144,17 @@ std::optional<bool> ScreeningCommands::askToResume() {
     const int choice = view_.askChoice(question, {texts().resume, texts().startAgain, texts().cancel});
     if (choice < 0 || choice > 1) return std::nullopt;
     return choice == 0;
+}
+
+Text ScreeningCommands::howFarStopped() const {
+    // Judged: every row with a result; still to do: the ticked rows without one.
+    const ListTable& rows = state_.friendRows();
+    const int judged = rows.rowCount() - rows.countCells(ProgramState::kResultColumn, {});
+    int toDo = 0;
+    for (int row = 0; row < rows.rowCount(); ++row) {
+        toDo += rows.ticked(row) && rows.cell(row, ProgramState::kResultColumn).empty() ? 1 : 0;
+    }
+    return texts().checkedSoFar + std::to_string(judged) + "/" + std::to_string(judged + toDo) + texts().people;
 }
 
 Text ScreeningCommands::howFarText(const BrokenOffRun& run) {

@@ -51,6 +51,8 @@ private:
     // Asks whether to go on with the broken-off run; nothing when the user chose neither.
     std::optional<bool> askToResume();
     static Text howFarText(const BrokenOffRun& run);
+    // "：已检测N/M人" of the run just stopped.
+    Text howFarStopped() const;
     // Says what the run will do and asks to start it.
     bool confirmStart(bool screening, bool resuming);
     // The journal's unfinished run of the account logged in, read off the GUI thread while the window

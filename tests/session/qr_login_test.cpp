@@ -256,7 +256,7 @@ TEST_F(QrLoginRoad, EachStepSaysWhatItDoes) {
     EXPECT_EQ(shown, expected);
 
     program_.logOut();
-    EXPECT_EQ(view_.status(1), "");  // nothing of the session is under way any more
+    EXPECT_EQ(toUtf8(view_.status(1)), "已退出登录");
 }
 
 TEST_F(QrLoginRoad, AFailedRequestSaysWhatFailedAndWhere) {

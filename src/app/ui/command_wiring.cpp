@@ -22,14 +22,21 @@
 #include "app/ui/qt_text.h"
 #include "contacts/exports.h"
 #include "contacts/friend_list_view.h"
+#include "http/code_pages.h"
 
 namespace velmo {
+
+using namespace Qt::StringLiterals;
+
 namespace {
 
 void showTable(QTreeView* view, ListTable& table, const QStringList& headers, std::initializer_list<int> widths) {
     view->setModel(new ListTableModel(table, headers, view));
     int column = 0;
     for (const int width : widths) view->header()->resizeSection(column++, width);
+    // 编号 shows every digit of a list of tens of thousands, at any scale.
+    view->header()->resizeSection(0, std::max(view->header()->sectionSize(0),
+                                              view->fontMetrics().horizontalAdvance(u"000000"_s) + 12));
 }
 
 std::vector<int> highlightedRows(QTreeView* view) {
@@ -89,7 +96,11 @@ void wireCommands(MainWindow& window, Program& program, Dialogs& dialogs) {
                      [&state, &c] { tickHighlightedRows(state, highlightedRows(c.超级列表框_好友), true); });
     QObject::connect(c.菜单_取消选择, &QAction::triggered, &window,
                      [&state, &c] { tickHighlightedRows(state, highlightedRows(c.超级列表框_好友), false); });
-    QObject::connect(c.菜单_标记僵尸, &QAction::triggered, &window, [&state] { tickZombieRows(state); });
+    QObject::connect(c.菜单_标记僵尸, &QAction::triggered, &window, [&program] {
+        const int ticked = tickZombieRows(program.state());
+        program.view().setStatusText(1, ticked == 0 ? fromUtf8("没有已标记为僵尸的好友")
+                                                    : fromUtf8("已勾选") + std::to_string(ticked) + fromUtf8("个僵尸粉"));
+    });
     QObject::connect(c.按钮_查找, &QPushButton::clicked, &window, [&state, &c] {
         findFriends(state, fromQString(c.编辑框_查找->text()), c.单选框_查找后取消->isChecked());
     });
@@ -100,6 +111,11 @@ void wireCommands(MainWindow& window, Program& program, Dialogs& dialogs) {
     });
 
     wireScreeningOptions(c, state);
+    for (QLineEdit* box : {c.编辑框_发送间隔, c.编辑框_失败暂停}) {
+        QObject::connect(box, &QLineEdit::textChanged, &window, [&window, &program](const QString& text) {
+            if (!text.isEmpty() && window.statusPart(1).startsWith(u"请先填写"_s)) program.view().setStatusText(1, {});
+        });
+    }
     ScreeningCommands& screening = program.screening();
     QObject::connect(c.按钮_开始群发, &QPushButton::clicked, &window, [&screening] { screening.toggleRun(); });
     QObject::connect(c.菜单_开始筛选, &QAction::triggered, &window, [&screening] { screening.startRun(); });

@@ -3,7 +3,6 @@
 #include <QAbstractButton>
 #include <QDialog>
 #include <QFileDialog>
-#include <QGuiApplication>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -20,7 +19,8 @@ namespace {
 const QString kOk = u"确定"_s;
 const QString kCancel = u"取消"_s;
 
-QString boxTitle() { return QGuiApplication::applicationDisplayName(); }
+// The program's name as its users write it, not the executable's.
+QString boxTitle() { return u"Velmo"_s; }
 
 }  // namespace
 

@@ -20,6 +20,8 @@
 
 namespace velmo {
 
+using namespace Qt::StringLiterals;
+
 WindowView::WindowView(MainWindow& window, Dialogs& dialogs)
     : window_(window), dialogs_(dialogs), guiThread_(new GuiThreadQueue(&window)) {}
 
@@ -78,7 +80,18 @@ void WindowView::setCaption(Caption control, const Text& caption) {
             group->setTitle(caption);
         }
         widget->setAccessibleName(caption);
+        // While a run works on the lists they cannot be replaced: said before a click, not after.
+        if (control == Caption::按钮_开始群发) showListsReplaceable(caption != u"停止"_s);
     });
+}
+
+void WindowView::showListsReplaceable(bool replaceable) {
+    static const QString busy = u"正在检测或备注，结束或点“停止”后可用"_s;
+    auto& c = window_.controls();
+    c.菜单_刷新列表->setEnabled(replaceable);
+    c.菜单_刷新列表->setToolTip(replaceable ? QString() : busy);
+    c.标签_导入名单->setEnabled(replaceable);
+    c.标签_导入名单->setToolTip(replaceable ? QString() : busy);
 }
 
 void WindowView::setChecked(CheckBox control, bool checked) {

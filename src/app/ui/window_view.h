@@ -47,6 +47,8 @@ public:
     QrCodeWindow* qrWindow() const;
 
 private:
+    // Greys out 刷新列表 and 导入名单, with a tooltip saying why, while a run works on the lists.
+    void showListsReplaceable(bool replaceable);
     // Runs `change` of the target numbered (kind, index) now on the GUI thread, or queues it there.
     template <class Change>
     void onGuiThread(int kind, int index, Change&& change);

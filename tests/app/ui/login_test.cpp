@@ -68,7 +68,7 @@ private Q_SLOTS:
         QCOMPARE(controls().标签_登录状态->text(), u"登录状态"_s);
         QVERIFY(!controls().图片框_自己头像->hasPicture());
         QTRY_COMPARE(controls().超级列表框_好友->model()->rowCount(), 0);
-        QCOMPARE(velmo_->window().statusPart(1), QString());
+        QCOMPARE(velmo_->window().statusPart(1), u"已退出登录"_s);
     }
 
     void closingTheQrWindowEndsTheLogin() {

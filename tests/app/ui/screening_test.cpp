@@ -119,8 +119,13 @@ private Q_SLOTS:
         state().friendRows().setTicked(6, false);  // the user unticks a friend the run has not reached
         const auto pages = fixture_->sent("/cgi-bin/mmwebwx-bin/webwxgetcontact").size();
 
+        // Greyed out, saying why, before anyone clicks.
+        for (const QString& tip : {controls().菜单_刷新列表->toolTip(), controls().标签_导入名单->toolTip()}) {
+            QCOMPARE(tip, u"正在检测或备注，结束或点“停止”后可用"_s);
+        }
+        QVERIFY(!controls().菜单_刷新列表->isEnabled());
+        QVERIFY(!controls().标签_导入名单->isEnabled());
         controls().菜单_刷新列表->trigger();
-        QVERIFY(velmo_->window().statusPart(1).startsWith(u"正在筛选、备注或导出"_s));
         dialogs_->fileToOpen = QString::fromStdString((fixture_->runDir() / "群发信息.txt").string());
         QTest::mouseClick(controls().标签_导入名单, Qt::LeftButton);
         QVERIFY(dialogs_->openedIn.isEmpty());  // no file dialog: the import is refused as well
@@ -130,6 +135,7 @@ private Q_SLOTS:
         QCOMPARE(controls().超级列表框_好友->model()->rowCount(), 20);
         QTest::mouseClick(controls().按钮_开始群发, Qt::LeftButton);
         QVERIFY(!tickShown(6));
+        QTRY_VERIFY(controls().菜单_刷新列表->isEnabled() && controls().标签_导入名单->isEnabled());
     }
 
     void remarkOptionsExcludeEachOther() {

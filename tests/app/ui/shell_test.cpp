@@ -92,6 +92,19 @@ private Q_SLOTS:
         QCOMPARE(velmo_->window().statusPart(0), clock);
     }
 
+    // 标记僵尸 says what it ticked; closing a window that runs nothing asks nothing, its results being kept.
+    void markingZombiesSaysHowManyAndAnIdleWindowClosesUnasked() {
+        Program& program = velmo_->program();
+        program.state().contacts().replace({person("Bob", "B"), person("alice", "A", 1)}, {});
+        fillFriendListView(program.state(), velmo_->view());
+        QTRY_COMPARE(controls().超级列表框_好友->model()->rowCount(), 2);
+        program.state().friendRows().setCell(1, ProgramState::kResultColumn, fromUtf8("僵尸"));
+        controls().菜单_标记僵尸->trigger();
+        QTRY_COMPARE(velmo_->window().statusPart(1), u"已勾选1个僵尸粉"_s);
+        QVERIFY(program.agreesToLose(Program::Loss::closing));
+        QVERIFY(dialogs_->questions.isEmpty());
+    }
+
     void selectionCommandsWorkOnTheShownRows() {
         Program& program = velmo_->program();
         program.state().contacts().replace(

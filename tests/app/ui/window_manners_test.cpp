@@ -117,7 +117,7 @@ private Q_SLOTS:
         QCOMPARE(dialogs_->choiceButtons.last(), u"开始|取消"_s);
         QCOMPARE(dialogs_->questions.last(),
                  u"将给6位勾选的好友发送消息，他们每一位（包括真正的好友）都会收到这条消息。\n"
-                 u"按当前间隔2000毫秒，预计用时约0分12秒。\n间隔不到3秒：服务会限制发送过快的帐号，消息可能被拒收。"_s);
+                 u"按当前间隔2000毫秒，预计用时约0分0秒。\n间隔不到3秒：服务会限制发送过快的帐号，消息可能被拒收。"_s);  // the waits are scaled, and so is the estimate
         QCOMPARE(controls().按钮_开始群发->text(), u"开始"_s);
         QTest::qWait(100);
         QVERIFY(fixture_->sent("/cgi-bin/mmwebwx-bin/webwxsendmsg").empty());
@@ -187,7 +187,9 @@ private Q_SLOTS:
         QCOMPARE(velmo_->window().statusPart(1), u"已暂停"_s);
         QTest::mouseClick(controls().按钮_暂停群发, Qt::LeftButton);
         QTest::mouseClick(controls().按钮_开始群发, Qt::LeftButton);
-        QCOMPARE(velmo_->window().statusPart(1), u"已停止"_s);
+        QVERIFY2(velmo_->window().statusPart(1).startsWith(u"已停止：已检测"_s) &&
+                     velmo_->window().statusPart(1).endsWith(u"/6人"_s),
+                 qPrintable(velmo_->window().statusPart(1)));
 
         QTest::mouseClick(controls().按钮_开始群发, Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(controls().按钮_开始群发->text(), u"开始"_s, 20000);
