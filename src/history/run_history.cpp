@@ -108,6 +108,25 @@ std::vector<RunZombie> readRunZombies(QSqlDatabase& database, long long runId) {
     return zombies;
 }
 
+std::vector<RunZombie> readEveryRunsZombies(QSqlDatabase& database) {
+    std::vector<RunZombie> zombies;
+    QSqlQuery query(database);
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral("SELECT r.started, f.nick, f.remark, COALESCE(f.zombie_type, ''), f.remark_given"
+                                   " FROM friends f INDEXED BY friends_by_outcome JOIN runs r ON r.id = f.run_id"
+                                   " WHERE f.outcome = 'zombie' ORDER BY r.id DESC, f.position"))) {
+        return zombies;
+    }
+    while (query.next()) {
+        zombies.push_back({.nickName = programText(query.value(1)),
+                           .remark = programText(query.value(2)),
+                           .type = programText(query.value(3)),
+                           .runStarted = query.value(0).toLongLong(),
+                           .remarkGiven = programText(query.value(4))});
+    }
+    return zombies;
+}
+
 std::string localTimeText(std::int64_t secondsSinceEpoch) {
     if (secondsSinceEpoch == 0) return {};
     return QDateTime::fromSecsSinceEpoch(secondsSinceEpoch)
@@ -122,6 +141,16 @@ std::string runHistoryCsv(const std::vector<RunSummary>& runs) {
         text += csvRecord({localTimeText(run.started), localTimeText(run.ended), toUtf8(run.account),
                            std::to_string(run.checked), std::to_string(run.deleted), std::to_string(run.blocked),
                            std::to_string(run.zombies), std::to_string(run.remarked), toUtf8(run.how)});
+    }
+    return text;
+}
+
+std::string zombieHistoryCsv(const std::vector<RunZombie>& zombies) {
+    std::string text(kUtf8ByteOrderMark);
+    text += csvRecord({"开始", "微信名称", "备注名称", "类型", "所给备注"});
+    for (const RunZombie& zombie : zombies) {
+        text += csvRecord({localTimeText(zombie.runStarted), toUtf8(zombie.nickName), toUtf8(zombie.remark),
+                           toUtf8(zombie.type), toUtf8(zombie.remarkGiven)});
     }
     return text;
 }

@@ -31,6 +31,8 @@ struct RunZombie {
     Text remark;
     Text type;  // "删除", "拉黑", or empty when not told apart
     bool isNew = false;
+    std::int64_t runStarted = 0;  // read for every run's zombies only
+    Text remarkGiven;             // read for every run's zombies only
 };
 
 // The statement that writes a run's counts into its row when it ends (one bound value: the run's id),
@@ -41,8 +43,13 @@ QString runCountsUpdate();
 std::vector<RunSummary> readRunSummaries(QSqlDatabase& database);
 std::vector<RunZombie> readRunZombies(QSqlDatabase& database, long long runId);
 
+// Every zombie of every run, newest run first, each run's in list order.
+std::vector<RunZombie> readEveryRunsZombies(QSqlDatabase& database);
+
 // 检测记录.csv: a header row, then a row per run, as the window lists them; UTF-8 with its mark.
 std::string runHistoryCsv(const std::vector<RunSummary>& runs);
+// 僵尸粉记录.csv: 开始, 微信名称, 备注名称 (when the run began), 类型, 所给备注.
+std::string zombieHistoryCsv(const std::vector<RunZombie>& zombies);
 // "yyyy-MM-dd hh:mm:ss" in local time; "" for 0.
 std::string localTimeText(std::int64_t secondsSinceEpoch);
 

@@ -11,6 +11,7 @@
 
 #include "app/ui/main_window.h"
 #include "app/ui/qt_text.h"
+#include "app/ui/screen_fit.h"
 #include "core/main_view.h"
 #include "core/save_failure.h"
 #include "history/run_journal.h"
@@ -79,6 +80,7 @@ HistoryWindow::HistoryWindow(RunJournal& journal, MainView& view, std::filesyste
     connect(c.列表_检测记录, &QTreeWidget::itemSelectionChanged, this, [this] { onRunChosen(); });
     connect(c.按钮_导出, &QPushButton::clicked, this, [this] { exportRuns(); });
     connect(c.按钮_关闭, &QPushButton::clicked, this, &QDialog::close);
+    fitIntoScreen(*this);
     reload();
 }
 
@@ -145,11 +147,18 @@ void HistoryWindow::showZombies(long long runId, std::vector<RunZombie> zombies)
 void HistoryWindow::exportRuns() {
     readThenShow(
         [file = m_csvFile](QSqlDatabase& database) {
-            return replaceTextFile(file, runHistoryCsv(database.isOpen() ? readRunSummaries(database) : std::vector<RunSummary>()));
+            const bool open = database.isOpen();
+            std::error_code error =
+                replaceTextFile(file, runHistoryCsv(open ? readRunSummaries(database) : std::vector<RunSummary>()));
+            if (!error) {
+                error = replaceTextFile(file.parent_path() / "僵尸粉记录.csv",
+                                        zombieHistoryCsv(open ? readEveryRunsZombies(database) : std::vector<RunZombie>()));
+            }
+            return error;
         },
         [](HistoryWindow& window, std::error_code error) {
             window.m_view.showMessage(error ? saveFailureText(error)
-                                            : fromUtf8("已保存到运行目录下'检测记录.csv'"));
+                                            : fromUtf8("已保存到运行目录下'检测记录.csv'和'僵尸粉记录.csv'"));
         });
 }
 

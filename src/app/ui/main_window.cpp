@@ -24,6 +24,8 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QShowEvent>
+#include <QTimer>
 #include <QStatusBar>
 #include <QStyleOptionFocusRect>
 #include <QStylePainter>
@@ -217,6 +219,15 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 }
 
 MainWindow::~MainWindow() = default;
+
+void MainWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (event->spontaneous()) return;
+    auto* scroller = qobject_cast<QScrollArea*>(centralWidget());
+    QWidget* login = m_controls.按钮_登录;
+    // Laid out first: the scroll range is known only once the window has its size.
+    QTimer::singleShot(0, this, [scroller, login] { scroller->ensureWidgetVisible(login); });
+}
 
 void MainWindow::letListsTakeTheRoom(QWidget* client, QSize designSize) {
     const auto& c = m_controls;

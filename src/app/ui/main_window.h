@@ -163,6 +163,10 @@ public:
     // Shows the help window, or raises the one already open. Not modal.
     HelpWindow* showHelp(HelpPage page);
 
+protected:
+    // A window too small for its layout opens scrolled to 登录, the first thing to click.
+    void showEvent(QShowEvent* event) override;
+
 private:
     void buildMenus();
     void buildPersonalInfo(QWidget* client);

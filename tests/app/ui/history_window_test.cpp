@@ -98,10 +98,15 @@ private Q_SLOTS:
 
         QTest::mouseClick(c.按钮_导出, Qt::LeftButton);
         QTRY_COMPARE(dialogs_->messages.size(), 1);
-        QCOMPARE(dialogs_->messages.last(), u"已保存到运行目录下'检测记录.csv'"_s);
+        QCOMPARE(dialogs_->messages.last(), u"已保存到运行目录下'检测记录.csv'和'僵尸粉记录.csv'"_s);
         const std::string csv = readFileBytes(fixture_->runDir() / "检测记录.csv");
         QVERIFY(csv.starts_with("\xEF\xBB\xBF开始,结束,账号,检测人数,删除,拉黑,僵尸,已备注,结束方式\r\n"));
         QCOMPARE(std::count(csv.begin(), csv.end(), '\n'), 3);
+        // Every zombie of both runs, with the kind and the remark given.
+        const std::string zombies = readFileBytes(fixture_->runDir() / "僵尸粉记录.csv");
+        QVERIFY(zombies.starts_with("\xEF\xBB\xBF开始,微信名称,备注名称,类型,所给备注\r\n"));
+        QCOMPARE(std::count(zombies.begin(), zombies.end(), '\n'), 1 + 2 * kZombies);
+        for (const char* kind : {",删除,A0000Tarsel检测僵尸", ",拉黑,A0000Tarsel检测僵尸"}) QVERIFY(zombies.find(kind) != std::string::npos);
     }
 
     void theSpreadsheetExportWritesEveryFriendWithItsResult() {

@@ -1,6 +1,6 @@
 // The main window at twice the scale on a 1280x1000 screen, where its layout is
 // larger than the screen: the window fits the screen and every control can be
-// scrolled into view and reached, "开始" and "登录" among them.
+// scrolled into view and reached, "开始" and "登录" among them; it opens showing "登录".
 
 #include "app/ui/main_window.h"
 
@@ -33,6 +33,12 @@ void WindowScalingTest::theWindowFitsAndEveryControlIsReachable() {
     auto* scroller = qobject_cast<QScrollArea*>(window.centralWidget());
     QVERIFY(scroller != nullptr);
     const auto& c = window.controls();
+    // It opens showing 登录, the first thing to click, without any scrolling.
+    const auto loginUnderItsCentre = [&] {
+        const QPoint centre = c.按钮_登录->mapTo(&window, c.按钮_登录->rect().center());
+        return window.rect().contains(centre) && window.childAt(centre) == c.按钮_登录;
+    };
+    QTRY_VERIFY(loginUnderItsCentre());
     for (QPushButton* button : {c.按钮_开始群发, c.按钮_登录, c.按钮_编辑}) {
         scroller->ensureWidgetVisible(button);
         QApplication::processEvents();
