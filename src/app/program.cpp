@@ -300,7 +300,9 @@ bool Program::agreesToLose(Loss loss) {
     switch (loss) {
         case Loss::logOut: question = "退出登录将停止正在进行的操作，并清空好友列表和检测结果。确定退出吗？"; break;
         case Loss::refresh: question = "刷新列表将重新读取好友，清除勾选和检测结果。确定刷新吗？"; break;
-        case Loss::zombieRemarks: question = "将清除所有好友的僵尸备注，手机上的备注也随之清除。确定吗？"; break;
+        case Loss::zombieRemarks:
+            question = "将清除所有好友的僵尸备注，恢复它们原有的备注，手机上的备注也随之改变。确定吗？";
+            break;
         case Loss::closing: question = "关闭窗口将停止正在进行的操作，窗口中的检测结果也不再显示。确定关闭吗？"; break;
     }
     // No friend is started while the user decides: what is asked about must not grow meanwhile.

@@ -64,6 +64,14 @@ struct JournaledFriend {
     Text remarkGivenBefore;  // the zombie remark given before `remarkGiven`, if any
 };
 
+// The zombie remarks a run gave a friend, and the remark the friend had when that run began.
+struct GivenRemarks {
+    Text nickName;
+    Text remarkBefore;
+    Text given;
+    Text givenBefore;
+};
+
 struct UnfinishedRun {
     long long id = 0;
     std::vector<JournaledFriend> friends;
@@ -92,6 +100,8 @@ public:
     // The newest run of the account if it neither finished nor was given up for a new one; may wait
     // on the disk, so never called on the GUI thread.
     virtual std::optional<UnfinishedRun> unfinishedRun(const RunAccount& /*account*/) { return std::nullopt; }
+    // Every zombie remark the account's runs gave, oldest first; may wait on the disk, so never called on the GUI thread.
+    virtual std::vector<GivenRemarks> remarksGiven(const RunAccount& /*account*/) { return {}; }
     // Whether the run going on is not being kept: the journal could not be opened or a write failed.
     virtual bool losingResults() const { return false; }
 };

@@ -315,4 +315,32 @@ std::optional<UnfinishedRun> RunJournal::unfinishedRun(const RunAccount& account
     return result.get();
 }
 
+std::vector<GivenRemarks> RunJournal::remarksGiven(const RunAccount& account) {
+    std::promise<std::vector<GivenRemarks>> found;
+    std::future<std::vector<GivenRemarks>> result = found.get_future();
+    post([&found, account](QSqlDatabase& database) {
+        std::vector<GivenRemarks> remarks;
+        if (!database.isOpen()) {
+            found.set_value(std::move(remarks));
+            return;
+        }
+        QSqlQuery query(database);
+        query.setForwardOnly(true);
+        query.prepare(QStringLiteral(
+            "SELECT f.nick, f.remark, f.remark_given, f.remark_given_before FROM friends f JOIN runs r ON r.id = f.run_id"
+            " WHERE r.account_uin = ? AND r.account_nick = ? AND f.outcome = 'zombie'"
+            " AND (f.remark_given IS NOT NULL OR f.remark_given_before IS NOT NULL) ORDER BY f.id"));
+        query.addBindValue(QString::fromStdString(account.uin));
+        query.addBindValue(journalText(account.nickName));
+        if (query.exec()) {
+            while (query.next()) {
+                remarks.push_back({programText(query.value(0)), programText(query.value(1)), programText(query.value(2)),
+                                   programText(query.value(3))});
+            }
+        }
+        found.set_value(std::move(remarks));
+    });
+    return result.get();
+}
+
 }  // namespace velmo

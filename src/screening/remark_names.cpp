@@ -1,6 +1,7 @@
 #include "screening/remark_names.h"
 
 #include <string>
+#include <string_view>
 
 #include "core/contact_record.h"
 #include "http/code_pages.h"
@@ -32,5 +33,14 @@ Text sexRegionRemarkName(const ContactRecord& record) {
 }
 
 bool isZombieRemark(const Text& remark) { return remark.find("A0000") != Text::npos; }
+
+int zombieNumberOf(const Text& remark) {
+    std::size_t digits = remark.size();
+    while (digits > 0 && remark[digits - 1] >= '0' && remark[digits - 1] <= '9') --digits;
+    const std::string_view number = std::string_view(remark).substr(digits, 6);
+    int value = -1;
+    for (const char digit : number) value = (value < 0 ? 0 : value * 10) + (digit - '0');
+    return value;
+}
 
 }  // namespace velmo

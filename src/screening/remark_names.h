@@ -12,6 +12,8 @@ struct ContactRecord;
 Text formatZombieNumber(int n);
 // "A0000Tarsel检测僵尸" followed by the number.
 Text zombieRemarkName(int n);
+// The number at the end of a zombie remark; -1 when it has none.
+int zombieNumberOf(const Text& remark);
 // -1 when the remark already begins with a sex label ("男-", "女-", "未知-");
 // 0 when it is empty or at most 3 bytes long; 1 otherwise.
 int remarkPrefixState(const Text& remark);

@@ -1,5 +1,9 @@
 #include "screening/remark_operations.h"
 
+#include <algorithm>
+#include <map>
+#include <utility>
+
 #include "core/body_template.h"
 #include "core/main_view.h"
 #include "core/request_stamps.h"
@@ -81,13 +85,22 @@ bool remarkZombiesAfterRun(const ScreeningContext& context) {
     context.view.setStatusText(1, remarking);
     ListTable& rows = context.state.friendRows();
     const int total = rows.countCells(ProgramState::kResultColumn, resultMarks().zombie);
+    // A friend who is no zombie now may hold a zombie remark from earlier: the numbers go on after it.
+    int firstNumber = 0;
+    for (int row = 0; row < rows.rowCount(); ++row) {
+        if (rows.cell(row, ProgramState::kResultColumn) == resultMarks().zombie) continue;
+        const auto record = context.state.contacts().friendAt(static_cast<std::size_t>(row));
+        if (record && isZombieRemark(record->remarkName)) {
+            firstNumber = std::max(firstNumber, zombieNumberOf(record->remarkName) + 1);
+        }
+    }
     int remarked = 0;
     std::vector<RemarkGiven> given;
     for (int row = 0; row < rows.rowCount(); ++row) {
         if (rows.cell(row, ProgramState::kResultColumn) != resultMarks().zombie) continue;
         const auto record = context.state.contacts().friendAt(static_cast<std::size_t>(row));
         const Text userName = record ? record->userName : Text();
-        const Text remark = zombieRemarkName(remarked);
+        const Text remark = zombieRemarkName(firstNumber + remarked);
         // In the journal before the service renames the friend, as while sending.
         if (record) {
             context.state.runJournal().remarkGiven(FriendKey::of(*record, static_cast<std::size_t>(row) + 1), remark);
@@ -146,14 +159,39 @@ void editRemarkName(const ScreeningContext& context, int row) {
     setRemarkName(context, record->userName, *remark);
 }
 
+namespace {
+
+// The remark each friend had before Velmo first gave it a zombie remark, by its nickname and that zombie remark.
+std::map<std::pair<Text, Text>, Text> ownRemarks(const ScreeningContext& context) {
+    const SessionState session = context.state.session();
+    const std::vector<GivenRemarks> given = answerOfWorker(
+        [&journal = context.state.runJournal(), account = RunAccount{session.selfNickName, session.uin}] {
+            return journal.remarksGiven(account);
+        });
+    std::map<std::pair<Text, Text>, Text> own;
+    for (const GivenRemarks& entry : given) {
+        // A run that began with the friend holding a zombie remark already knows no remark of the user's.
+        if (isZombieRemark(entry.remarkBefore)) continue;
+        for (const Text& remark : {entry.given, entry.givenBefore}) {
+            if (!remark.empty()) own[{entry.nickName, remark}] = entry.remarkBefore;
+        }
+    }
+    return own;
+}
+
+}  // namespace
+
 std::optional<ZombieRemarksDeleted> deleteZombieRemarks(const ScreeningContext& context) {
     ZombieRemarksDeleted result;
+    // The user's own remarks come back; a friend who had none gets none.
+    const std::map<std::pair<Text, Text>, Text> own = ownRemarks(context);
     const int count = static_cast<int>(context.state.contacts().friendCount());
     for (int i = 1; i <= count; ++i) {
         const auto record = context.state.contacts().friendAt(static_cast<std::size_t>(i - 1));
         if (record && isZombieRemark(record->remarkName)) {
             if (!waitWithEvents(sendIntervalNow(context), context.stop)) return std::nullopt;
-            const int ret = setRemarkName(context, record->userName, {});
+            const auto before = own.find({record->nickName, record->remarkName});
+            const int ret = setRemarkName(context, record->userName, before == own.end() ? Text() : before->second);
             if (context.stopped()) return std::nullopt;
             ++(ret == 0 ? result.cleared : result.failed);
         }

@@ -21,7 +21,8 @@ Text screeningRunQuestion(int friends, int intervalMs, double timeScale) {
     const auto seconds = static_cast<long long>(static_cast<double>(friends) * intervalMs * timeScale / 1000);
     Text question = fromUtf8("将给") + std::to_string(friends) +
                     fromUtf8("位勾选的好友发送消息，他们每一位（包括真正的好友）都会收到这条消息。\n按当前间隔") +
-                    std::to_string(intervalMs) + fromUtf8("毫秒，预计用时") + durationText(seconds) + fromUtf8("。");
+                    std::to_string(intervalMs) + fromUtf8("毫秒，预计用时") + durationText(seconds) + fromUtf8("。") +
+                    fromUtf8("\n找到的僵尸粉原有的备注会被编号备注替换，点“删除僵尸备注”时恢复。");
     if (intervalMs < kSafeIntervalMs) {
         question += fromUtf8("\n间隔不到3秒：服务会限制发送过快的帐号，消息可能被拒收。");
     }

@@ -1,7 +1,6 @@
 #include "screening/screening_commands.h"
 
 #include <chrono>
-#include <future>
 
 #include "core/main_view.h"
 #include "core/wait.h"
@@ -18,8 +17,6 @@
 
 namespace velmo {
 namespace {
-
-constexpr int kJournalPollMilliseconds = 20;
 
 struct RunTexts {
     Text start = fromUtf8("开始");
@@ -178,15 +175,11 @@ void ScreeningCommands::tellIfRunToGoOn() {
 std::optional<BrokenOffRun> ScreeningCommands::journaledRun() {
     readingJournal_ = true;
     const SessionState session = state_.session();
-    std::future<std::optional<UnfinishedRun>> reading =
-        std::async(std::launch::async, [&journal = state_.runJournal(), account = RunAccount{session.selfNickName, session.uin}] {
+    const std::optional<UnfinishedRun> run = answerOfWorker(
+        [&journal = state_.runJournal(), account = RunAccount{session.selfNickName, session.uin}] {
             return journal.unfinishedRun(account);
         });
-    while (reading.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
-        waitWithEvents(kJournalPollMilliseconds);
-    }
     readingJournal_ = false;
-    const std::optional<UnfinishedRun> run = reading.get();
     if (!run) return std::nullopt;
     journalRunId_ = run->id;
     journaledKinds_.clear();
@@ -198,7 +191,7 @@ std::optional<BrokenOffRun> ScreeningCommands::journaledRun() {
                                                                     : ZombieKind::unknown;
         journaledKinds_[entry.key] = kind;
         for (const Text* remark : {&entry.remarkGivenBefore, &entry.remarkGiven}) {
-            if (!remark->empty()) journaledKindsByRemark_[*remark] = kind;
+            if (!remark->empty()) journaledKindsByRemark_[{entry.key.nickName, *remark}] = kind;
         }
     }
     return BrokenOffRun::fromJournal(run->friends);
@@ -214,7 +207,7 @@ void ScreeningCommands::listRestoredZombies() {
         if (results[i] != resultMarks().zombie) continue;
         const Text remark = isZombieRemark(friends[i].remarkName) ? friends[i].remarkName : zombieRemarkName(count + 1);
         const auto byKey = journaledKinds_.find(FriendKey::of(friends[i]));
-        const auto byRemark = journaledKindsByRemark_.find(friends[i].remarkName);
+        const auto byRemark = journaledKindsByRemark_.find({friends[i].nickName, friends[i].remarkName});
         const ZombieKind kind = byKey != journaledKinds_.end()         ? byKey->second
                                 : byRemark != journaledKindsByRemark_.end() ? byRemark->second
                                                                              : ZombieKind::unknown;

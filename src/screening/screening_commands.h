@@ -70,7 +70,8 @@ private:
     long long journalRunId_ = 0;        // the journal's run that brokenOff_ came from; 0: this program's own
     // Which notice listed each zombie of that run, by its key and by the remark it was given.
     std::map<FriendKey, ZombieKind> journaledKinds_;
-    std::map<Text, ZombieKind> journaledKindsByRemark_;
+    // A zombie remark may have gone to several zombies in turn: it is told apart by the nickname beside it.
+    std::map<std::pair<Text, Text>, ZombieKind> journaledKindsByRemark_;
     std::optional<BrokenOffRun> brokenOff_;
     // The run's friends texted whose verdict is awaited: the run's own while it goes, read once it has stopped.
     AwaitedNotices awaited_;

@@ -64,6 +64,18 @@ protected:
         });
     }
     std::string status() { return toUtf8(fixture_.view().status(1)); }
+    // The first number the end of a run gives: after the highest zombie remark a friend who is no zombie holds.
+    int firstZombieNumber() {
+        const auto zombies = zombieNames();
+        int first = 0;
+        for (const SimContact& contact : fixture_.service().scenario().contacts) {
+            if (contact.kind != SimContactKind::person || zombies.contains(contact.userName)) continue;
+            if (isZombieRemark(fromUtf8(contact.remarkName))) {
+                first = std::max(first, zombieNumberOf(fromUtf8(contact.remarkName)) + 1);
+            }
+        }
+        return first;
+    }
     // Whether the status bar has said that during the run.
     bool said(const std::string& text) {
         for (const Text& shown : fixture_.view().statusHistory(1)) {
@@ -111,7 +123,8 @@ TEST_F(ScreeningRoad, FindsTheZombiesAndRemarksThemInListOrder) {
     ASSERT_TRUE(fixture_.runToTheEnd());
 
     const auto zombies = zombieNames();
-    int zombieNumber = 0;
+    const int firstNumber = firstZombieNumber();
+    int zombieNumber = firstNumber;
     int notices = 0;  // one for every message that reached a zombie
     std::vector<std::pair<std::string, std::string>> expectedTexts;
     for (int row = 0; row < 20; ++row) {
@@ -133,7 +146,7 @@ TEST_F(ScreeningRoad, FindsTheZombiesAndRemarksThemInListOrder) {
             expectedTexts.emplace_back(userName, "周末好\n一起吃饭");
         }
     }
-    EXPECT_EQ(zombieNumber, 5);
+    EXPECT_EQ(zombieNumber - firstNumber, 5);
     EXPECT_GT(notices, 5) << "no zombie got a text of two messages";
     EXPECT_EQ(toUtf8(fixture_.view().caption(Caption::按钮_开始群发)), "开始");
     EXPECT_TRUE(said("备注僵尸进计:5/5"));
@@ -580,6 +593,68 @@ TEST_F(SlowNoticeRoad, NoFriendIsAFanBeforeItsNoticesCouldCome) {
     expectOneZombieRowPerZombie();
 }
 
+// A zombie with a remark of the user's own, and a fan who still carries a zombie remark from an earlier run.
+class OwnRemarksRoad : public ::testing::Test {
+protected:
+    OwnRemarksRoad() : fixture_(scenario(), roadOptions()) {
+        fixture_.setOptions("20000", "3");
+        fixture_.writeMassMessages("你好");
+    }
+    void SetUp() override { ASSERT_TRUE(fixture_.logIn()); }
+    static SimScenario scenario() {
+        SimScenario scenario = test::screeningScenario(20, 3, 2);
+        for (SimContact& contact : scenario.contacts) {
+            if (contact.kind != SimContactKind::person) continue;
+            if (contact.friendship == SimFriendship::deletedUser && contact.remarkName.empty()) {
+                contact.remarkName = "黄总";
+                break;
+            }
+        }
+        for (auto it = scenario.contacts.rbegin(); it != scenario.contacts.rend(); ++it) {
+            if (it->kind == SimContactKind::person && it->friendship == SimFriendship::mutual) {
+                it->remarkName = "A0000Tarsel检测僵尸0007";
+                break;
+            }
+        }
+        return scenario;
+    }
+    std::string remarkOfNick(const std::string& nick) {
+        for (const ContactRecord& record : fixture_.state().contacts().friends()) {
+            if (toUtf8(record.nickName) == nick) return *fixture_.service().remarkOf(record.userName);
+        }
+        return "?";
+    }
+    test::ScreeningFixture fixture_;
+};
+
+TEST_F(OwnRemarksRoad, ZombieRemarksNumberOnAndDeletingThemGivesTheUsersOwnBack) {
+    std::string boss;
+    for (const ContactRecord& record : fixture_.state().contacts().friends()) {
+        if (toUtf8(record.remarkName) == "黄总") boss = toUtf8(record.nickName);
+    }
+    ASSERT_FALSE(boss.empty());
+    ASSERT_TRUE(fixture_.runToTheEnd());
+    std::multiset<std::string> zombieRemarks;  // every friend's, zombie of this run or not
+    for (int row = 0; row < 20; ++row) {
+        const std::string remark = *fixture_.service().remarkOf(fixture_.userNameOf(row));
+        if (!isZombieRemark(fromUtf8(remark))) continue;
+        zombieRemarks.insert(remark);
+        if (toUtf8(fixture_.resultOf(row)) == "僵尸") {
+            EXPECT_GE(zombieNumberOf(fromUtf8(remark)), 8) << remark << ": numbers go on after the highest a fan holds";
+        }
+    }
+    EXPECT_EQ(std::set<std::string>(zombieRemarks.begin(), zombieRemarks.end()).size(), zombieRemarks.size())
+        << "two friends hold the same zombie remark";
+    EXPECT_TRUE(remarkOfNick(boss).starts_with("A0000Tarsel")) << "the zombie got its numbered remark";
+
+    fixture_.setOptions("0", "3");
+    fixture_.program().deleteZombieRemarks();
+    EXPECT_EQ(remarkOfNick(boss), "黄总") << "the user's own remark comes back";
+    for (const ContactRecord& record : fixture_.state().contacts().friends()) {
+        EXPECT_FALSE(isZombieRemark(fromUtf8(*fixture_.service().remarkOf(record.userName)))) << toUtf8(record.nickName);
+    }
+}
+
 // A notice 4 s after its text (a hundredth here), with 1000 ms between friends:
 // it comes after the last friend's interval has ended.
 class LateNoticeRoad : public ScreeningRoad {
@@ -611,7 +686,7 @@ TEST_F(LateNoticeRoad, TheLastFriendsNoticesCountBeforeTheEndOfRunRemarks) {
     EXPECT_TRUE(rows.ticked(zombie));
     EXPECT_FALSE(rows.ticked(fan));
     EXPECT_TRUE(said("备注僵尸进计:1/1"));
-    EXPECT_EQ(fixture_.service().remarkOf(fixture_.userNameOf(zombie)), toUtf8(zombieRemarkName(0)));
+    EXPECT_EQ(fixture_.service().remarkOf(fixture_.userNameOf(zombie)), toUtf8(zombieRemarkName(firstZombieNumber())));
 }
 
 // A contact list of several pages, which the service may give badly.

@@ -17,6 +17,9 @@
 #include <set>
 
 #include "app/ui/mass_message_editor.h"
+#include "http/code_pages.h"
+#include "screening/remark_names.h"
+#include "support/screening_fixture.h"
 #include "support/window_test_base.h"
 
 using namespace velmo;
@@ -50,19 +53,20 @@ private Q_SLOTS:
 
         const auto zombies = zombieNames();
         QTreeView* friends = controls().超级列表框_好友;
-        int zombieNumber = 0;
+        // The scenario's fans hold zombie remarks up to 0003 from earlier runs: the numbers go on after them.
+        int zombieNumber = 4;
         for (int row = 0; row < 20; ++row) {
             const std::string userName = state().contacts().friendAt(static_cast<std::size_t>(row))->userName;
             const bool zombie = zombies.contains(userName);
             QTRY_COMPARE(shown(friends, row, 4), zombie ? u"僵尸"_s : u"粉丝"_s);
             QCOMPARE(tickShown(row), zombie);
             if (zombie) {
-                const QString remark = u"A0000Tarsel检测僵尸000"_s + QString::number(zombieNumber++);
+                const QString remark = u"A0000Tarsel检测僵尸"_s + QString::number(zombieNumber++).rightJustified(4, u'0');
                 QCOMPARE(shown(friends, row, 3), remark);
                 QCOMPARE(QString::fromStdString(*fixture_->service().remarkOf(userName)), remark);
             }
         }
-        QCOMPARE(zombieNumber, 5);
+        QCOMPARE(zombieNumber, 4 + 5);
         // One row per zombie though a text of two messages brings two notices, with the
         // remark the service holds and whether the friend deleted or blocked the user.
         QTreeView* zombieList = controls().超级列表框_不是好友;
@@ -86,7 +90,12 @@ private Q_SLOTS:
         controls().菜单_删除僵尸备注->trigger();
         QVERIFY(!dialogs_->messages.isEmpty());
         QVERIFY(dialogs_->messages.last().startsWith(u"删除僵尸备注结束，共删除:"_s));
-        for (const auto& name : zombies) QCOMPARE(*fixture_->service().remarkOf(name), std::string());
+        // Each zombie has its own remark from before the run back, or none.
+        for (const SimContact& before : test::screeningScenario(20, 3, 2).contacts) {
+            if (!zombies.contains(before.userName)) continue;
+            const bool own = !isZombieRemark(fromUtf8(before.remarkName));
+            QCOMPARE(*fixture_->service().remarkOf(before.userName), own ? before.remarkName : std::string());
+        }
     }
 
     void stopButtonEndsTheRunAndPauseHoldsIt() {

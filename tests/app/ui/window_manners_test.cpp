@@ -117,7 +117,8 @@ private Q_SLOTS:
         QCOMPARE(dialogs_->choiceButtons.last(), u"开始|取消"_s);
         QCOMPARE(dialogs_->questions.last(),
                  u"将给6位勾选的好友发送消息，他们每一位（包括真正的好友）都会收到这条消息。\n"
-                 u"按当前间隔2000毫秒，预计用时约0分0秒。\n间隔不到3秒：服务会限制发送过快的帐号，消息可能被拒收。"_s);  // the waits are scaled, and so is the estimate
+                 u"按当前间隔2000毫秒，预计用时约0分0秒。\n找到的僵尸粉原有的备注会被编号备注替换，点“删除僵尸备注”时恢复。\n"
+                 u"间隔不到3秒：服务会限制发送过快的帐号，消息可能被拒收。"_s);  // the waits are scaled, and so is the estimate
         QCOMPARE(controls().按钮_开始群发->text(), u"开始"_s);
         QTest::qWait(100);
         QVERIFY(fixture_->sent("/cgi-bin/mmwebwx-bin/webwxsendmsg").empty());
@@ -160,7 +161,7 @@ private Q_SLOTS:
 
         dialogs_->choices = {1};
         controls().菜单_删除僵尸备注->trigger();
-        QCOMPARE(dialogs_->questions.last(), u"将清除所有好友的僵尸备注，手机上的备注也随之清除。确定吗？"_s);
+        QCOMPARE(dialogs_->questions.last(), u"将清除所有好友的僵尸备注，恢复它们原有的备注，手机上的备注也随之改变。确定吗？"_s);
         QVERIFY(fixture_->sent("/cgi-bin/mmwebwx-bin/webwxoplog").size() > 0);  // the run's own remarks
         const std::size_t remarks = fixture_->sent("/cgi-bin/mmwebwx-bin/webwxoplog").size();
         QTest::qWait(50);
