@@ -102,6 +102,9 @@ public:
     virtual std::optional<UnfinishedRun> unfinishedRun(const RunAccount& /*account*/) { return std::nullopt; }
     // Every zombie remark the account's runs gave, oldest first; may wait on the disk, so never called on the GUI thread.
     virtual std::vector<GivenRemarks> remarksGiven(const RunAccount& /*account*/) { return {}; }
+    // Whether the journal can be read now, trying again to open it if it could not be before (another
+    // program held it, say); may wait on the disk, so never called on the GUI thread.
+    virtual bool readable() { return true; }
     // Whether the run going on is not being kept: the journal could not be opened or a write failed.
     virtual bool losingResults() const { return false; }
 };

@@ -118,6 +118,13 @@ void keepOwnerOnly(const std::filesystem::path& file) {
 
 }  // namespace
 
+bool reopenJournal(QSqlDatabase& database) {
+    if (database.isOpen()) return true;
+    if (prepare(database) == Prepared::ready) return true;
+    database.close();
+    return false;
+}
+
 OpenedJournal openJournal(const std::filesystem::path& file, const QString& connectionName) {
     keepOwnerOnly(file);
     OpenedJournal opened{.database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName)};

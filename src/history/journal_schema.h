@@ -19,5 +19,8 @@ struct OpenedJournal {
 
 // Opens the connection `connectionName` on the calling thread, which must be the only one to use it.
 OpenedJournal openJournal(const std::filesystem::path& file, const QString& connectionName);
+// Tries again to open a journal that could not be opened (another program held it, say); a file
+// that is no journal is left as it is. Whether it is open now.
+bool reopenJournal(QSqlDatabase& database);
 
 }  // namespace velmo

@@ -343,4 +343,15 @@ std::vector<GivenRemarks> RunJournal::remarksGiven(const RunAccount& account) {
     return result.get();
 }
 
+bool RunJournal::readable() {
+    std::promise<bool> opened;
+    std::future<bool> result = opened.get_future();
+    post([this, &opened](QSqlDatabase& database) {
+        const bool open = reopenJournal(database);
+        if (open && !runOpen_) losing_ = false;
+        opened.set_value(open);
+    });
+    return result.get();
+}
+
 }  // namespace velmo

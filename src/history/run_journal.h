@@ -44,6 +44,7 @@ public:
     void runEnded(RunEnd how) override;
     // Waits for the journal's thread: never call it on the GUI thread.
     std::optional<UnfinishedRun> unfinishedRun(const RunAccount& account) override;
+    bool readable() override;
     std::vector<GivenRemarks> remarksGiven(const RunAccount& account) override;
     bool losingResults() const override { return losing_; }
 

@@ -129,6 +129,7 @@ bool remarkAllFriends(const ScreeningContext& context) {
     context.state.resetTooFrequent();
     ListTable& rows = context.state.friendRows();
     RunProgress progress(context.view, rows.tickedCount());
+    int remarked = 0;
     for (std::size_t i = 0;; ++i) {
         const auto record = context.state.contacts().friendAt(i);
         if (!record) break;
@@ -140,12 +141,15 @@ bool remarkAllFriends(const ScreeningContext& context) {
             const int ret = setRemarkName(context, record->userName, sexRegionRemarkName(*record));
             if (context.stopped()) return false;
             rows.setCell(row, ProgramState::kResultColumn, ret != 0 ? resultMarks().failed : resultMarks().remarked);
+            remarked += ret == 0 ? 1 : 0;
             if (!waitWithEvents(sendIntervalNow(context), context.stop)) return false;
         }
         progress.friendDone();
     }
     progress.finish();
-    return !context.stopped();
+    if (context.stopped()) return false;
+    context.view.setStatusText(1, fromUtf8("强制备注完成：共") + std::to_string(remarked) + fromUtf8("人"));
+    return true;
 }
 
 void editRemarkName(const ScreeningContext& context, int row) {

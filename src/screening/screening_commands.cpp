@@ -37,6 +37,11 @@ struct RunTexts {
     Text paused = fromUtf8("已暂停");
     Text goingOn = fromUtf8("继续检测…");
     Text noInterval = fromUtf8("请先填写操作间隔（毫秒）");
+    Text journalUnreadable = fromUtf8(
+        "检测记录 velmo.db 现在无法读取（可能正被另一个程序使用）。\n"
+        "不读取它就开始，上次已检测过的好友会再次收到消息；这次的结果也不会被保存。");
+    Text tryAgain = fromUtf8("重试");
+    Text withoutJournal = fromUtf8("不用检测记录开始");
     Text noFailurePause = fromUtf8("请先填写失败暂停（秒）");
 };
 
@@ -81,6 +86,8 @@ void ScreeningCommands::startRun() {
     std::vector<int> awaitedRows;
     if (screening && !brokenOff_) {
         if (readingJournal_) return;
+        // Without the journal a run would start afresh and text every friend judged before: the user decides.
+        if (!journalReadOrWaivedByUser()) return;
         brokenOff_ = journaledRun();
         if (running_ || state_.sessionEnded()) return;  // the window kept working meanwhile
     }
@@ -170,6 +177,19 @@ void ScreeningCommands::tellIfRunToGoOn() {
         if (!run || stop.stop_requested() || running_) return;
         view_.setStatusText(1, texts().goOnAfterLogin + howFarText(*run) + texts().clickStart);
     });
+}
+
+bool ScreeningCommands::journalReadOrWaivedByUser() {
+    for (;;) {
+        readingJournal_ = true;
+        const bool readable = answerOfWorker([&journal = state_.runJournal()] { return journal.readable(); });
+        readingJournal_ = false;
+        if (readable) return true;
+        const int choice = view_.askChoice(texts().journalUnreadable,
+                                           {texts().tryAgain, texts().withoutJournal, texts().cancel});
+        if (choice == 1) return true;
+        if (choice != 0) return false;
+    }
 }
 
 std::optional<BrokenOffRun> ScreeningCommands::journaledRun() {

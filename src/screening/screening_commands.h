@@ -58,6 +58,8 @@ private:
     // The journal's unfinished run of the account logged in, read off the GUI thread while the window
     // keeps working; its id is kept to go on with.
     std::optional<BrokenOffRun> journaledRun();
+    // Whether the journal can be read, or the user chose to start without it after being told.
+    bool journalReadOrWaivedByUser();
     // After a run from the journal is restored: its zombies back in the zombie list, numbered on.
     void listRestoredZombies();
 

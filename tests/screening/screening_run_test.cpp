@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
@@ -276,6 +279,33 @@ TEST_F(ScreeningRoad, ARunTheUserEndedGoesOnWithoutASecondText) {
     EXPECT_EQ(std::ranges::count(fixture_.view().choiceButtons(), offerButtons), 2);
 }
 
+// A journal another program holds cannot say which friends were judged before: the run asks, never starts afresh
+// unasked; once the journal is free again, the next start reads it.
+TEST_F(ScreeningRoad, AJournalThatCannotBeReadIsSaidBeforeTheRun) {
+    {
+        auto holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holder"));
+        holder.setDatabaseName(QString::fromStdString((fixture_.login().runDir() / "velmo.db").string()));
+        ASSERT_TRUE(holder.open());
+        ASSERT_TRUE(QSqlQuery(holder).exec(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE")));
+        ASSERT_TRUE(QSqlQuery(holder).exec(QStringLiteral("BEGIN EXCLUSIVE")));
+        fixture_.view().answerNextChoices({2});  // 取消
+        fixture_.program().screening().startRun();
+        EXPECT_FALSE(fixture_.program().screening().running());
+        EXPECT_TRUE(fixture_.sends().empty());
+        ASSERT_FALSE(fixture_.view().questions().empty());
+        EXPECT_TRUE(toUtf8(fixture_.view().questions().back()).starts_with("检测记录 velmo.db 现在无法读取"));
+        EXPECT_EQ(fixture_.view().choiceButtons().back(),
+                  (std::vector<Text>{fromUtf8("重试"), fromUtf8("不用检测记录开始"), fromUtf8("取消")}));
+        QSqlQuery(holder).exec(QStringLiteral("ROLLBACK"));
+        holder.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("holder"));
+    const std::size_t asked = fixture_.view().questions().size();
+    ASSERT_TRUE(fixture_.runToTheEnd());
+    EXPECT_EQ(fixture_.view().questions().size(), asked + 1) << "only the start was asked";
+    EXPECT_EQ(status(), "检测完成：共20人，删除3人，拉黑2人，已备注5人") << "the results were kept";
+}
+
 TEST_F(ScreeningRoad, AFailedSendIsSentAgainFromItsFirstPieceAfterTheCountdown) {
     struct Case {
         const char* what;
@@ -510,6 +540,7 @@ TEST_F(ScreeningRoad, RemarkAllLabelsTheTickedFriendsBySexAndRegion) {
     ASSERT_TRUE(fixture_.runToTheEnd());
 
     EXPECT_TRUE(fixture_.sends().empty());
+    EXPECT_EQ(status(), "强制备注完成：共17人");  // 18 asked, one refused
     EXPECT_EQ(fixture_.resultOf(3), "");
     EXPECT_EQ(toUtf8(fixture_.resultOf(5)), "跳过");
     EXPECT_EQ(toUtf8(fixture_.resultOf(7)), "失败");
