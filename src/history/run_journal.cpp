@@ -231,22 +231,18 @@ void RunJournal::runResumed(long long runId) {
     });
 }
 
-void RunJournal::friendSent(const FriendKey& key) {
-    write([key](QSqlDatabase& database, long long runId) {
-        QSqlQuery query(database);
-        query.prepare(QStringLiteral("UPDATE friends SET outcome = 'sent' WHERE outcome IN ('pending', 'sent') AND id = ") +
-                      QLatin1String(kFriendOfKey));
-        bindKey(query, runId, key);
-        return query.exec();
-    });
-}
+void RunJournal::friendSent(const FriendKey& key) { markUndecided(key, FriendOutcome::sent); }
 
-void RunJournal::friendAwaited(const FriendKey& key) {
-    write([key](QSqlDatabase& database, long long runId) {
+void RunJournal::friendAwaited(const FriendKey& key) { markUndecided(key, FriendOutcome::waiting); }
+
+void RunJournal::markUndecided(const FriendKey& key, FriendOutcome outcome) {
+    // Never over a verdict: a notice may have judged the friend before its text's reply was read.
+    write([key, outcome](QSqlDatabase& database, long long runId) {
         QSqlQuery query(database);
-        query.prepare(QStringLiteral("UPDATE friends SET outcome = 'waiting' WHERE outcome IN ('pending', 'sent') AND id = ") +
+        query.prepare(QStringLiteral("UPDATE friends SET outcome = :outcome WHERE outcome IN ('pending', 'sent') AND id = ") +
                       QLatin1String(kFriendOfKey));
         bindKey(query, runId, key);
+        query.bindValue(QStringLiteral(":outcome"), outcomeName(outcome));
         return query.exec();
     });
 }

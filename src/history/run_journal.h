@@ -52,6 +52,8 @@ private:
     void serve(const std::filesystem::path& file);
     // A write to the run going on (or, unless `onlyWhileOpen`, to the last run), in a transaction of
     // its own; a failed one is said once.
+    // The friend's text is going out, or the service took it; a friend already judged stays judged.
+    void markUndecided(const FriendKey& key, FriendOutcome outcome);
     void write(std::function<bool(QSqlDatabase&, long long runId)> change, bool onlyWhileOpen = true);
     void tellFailureOnce();
 

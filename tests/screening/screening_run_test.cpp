@@ -39,6 +39,12 @@ SimServiceOptions roadOptions() {
     return options;
 }
 
+SimServiceOptions noticesAfter(std::chrono::milliseconds delay) {
+    SimServiceOptions options = roadOptions();
+    options.noticeDelay = delay;
+    return options;
+}
+
 class ScreeningRoad : public ::testing::Test {
 protected:
     explicit ScreeningRoad(SimServiceOptions options = roadOptions())
@@ -599,12 +605,7 @@ TEST_F(ScreeningRoad, DeletingZombieRemarksRightAfterARunFindsThemAndCountsOnlyT
 // friend is a fan yet; going on texts nobody again and finds every zombie.
 class SlowNoticeRoad : public ScreeningRoad {
 protected:
-    SlowNoticeRoad() : ScreeningRoad(slowOptions()) {}
-    static SimServiceOptions slowOptions() {
-        SimServiceOptions options = roadOptions();
-        options.noticeDelay = 1500ms;
-        return options;
-    }
+    SlowNoticeRoad() : ScreeningRoad(noticesAfter(1500ms)) {}
 };
 
 TEST_F(SlowNoticeRoad, NoFriendIsAFanBeforeItsNoticesCouldCome) {
@@ -690,12 +691,7 @@ TEST_F(OwnRemarksRoad, ZombieRemarksNumberOnAndDeletingThemGivesTheUsersOwnBack)
 // it comes after the last friend's interval has ended.
 class LateNoticeRoad : public ScreeningRoad {
 protected:
-    LateNoticeRoad() : ScreeningRoad(lateOptions()) {}
-    static SimServiceOptions lateOptions() {
-        SimServiceOptions options = roadOptions();
-        options.noticeDelay = 40ms;
-        return options;
-    }
+    LateNoticeRoad() : ScreeningRoad(noticesAfter(40ms)) {}
 };
 
 TEST_F(LateNoticeRoad, TheLastFriendsNoticesCountBeforeTheEndOfRunRemarks) {
