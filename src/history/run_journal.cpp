@@ -343,7 +343,8 @@ bool RunJournal::readable() {
     std::promise<bool> opened;
     std::future<bool> result = opened.get_future();
     post([this, &opened](QSqlDatabase& database) {
-        const bool open = reopenJournal(database);
+        // Open is not enough: another program may have locked the file since.
+        const bool open = reopenJournal(database) && QSqlQuery(database).exec(QStringLiteral("SELECT COUNT(*) FROM runs"));
         if (open && !runOpen_) losing_ = false;
         opened.set_value(open);
     });

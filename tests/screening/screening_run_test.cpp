@@ -287,13 +287,19 @@ TEST_F(ScreeningRoad, ARunTheUserEndedGoesOnWithoutASecondText) {
 
 // A journal another program holds cannot say which friends were judged before: the run asks, never starts afresh
 // unasked; once the journal is free again, the next start reads it.
-TEST_F(ScreeningRoad, AJournalThatCannotBeReadIsSaidBeforeTheRun) {
+class LockedJournalRoad : public ScreeningRoad {
+protected:
+    void SetUp() override {}  // the journal is locked before the login first reads it
+};
+
+TEST_F(LockedJournalRoad, AJournalThatCannotBeReadIsSaidBeforeTheRun) {
     {
         auto holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holder"));
         holder.setDatabaseName(QString::fromStdString((fixture_.login().runDir() / "velmo.db").string()));
         ASSERT_TRUE(holder.open());
         ASSERT_TRUE(QSqlQuery(holder).exec(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE")));
         ASSERT_TRUE(QSqlQuery(holder).exec(QStringLiteral("BEGIN EXCLUSIVE")));
+        ASSERT_TRUE(fixture_.logIn());
         fixture_.view().answerNextChoices({2});  // 取消
         fixture_.program().screening().startRun();
         EXPECT_FALSE(fixture_.program().screening().running());
