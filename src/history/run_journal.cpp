@@ -15,16 +15,34 @@
 namespace velmo {
 namespace {
 
-// The friend of the run with that key, an undecided one first. A zombie remark the run gave (the newest,
-// or the one before, which the service still holds when a kill came between the two) stands for the
-// remark the friend had when the run started.
-// Of friends alike in every kept field, the one at the friend's place in the list (the same place
-// while the run goes on in the program that started it), else the first not yet judged. An
-// unticked friend is never sent nor judged: it must not take a ticked look-alike's outcome.
-constexpr const char* kFriendOfKey =
-    "(SELECT id FROM friends WHERE run_id = :run AND nick = :nick AND sex = :sex AND province = :province"
-    " AND (remark = :remark OR remark_given = :remark OR remark_given_before = :remark) AND outcome <> 'left_out'"
-    " ORDER BY position = :near DESC, outcome IN ('fan', 'zombie'), position LIMIT 1)";
+// The friend of the run with that key. A zombie remark the run gave (the newest, or the one before,
+// which the service still holds when a kill came between the two) stands for the remark the friend had
+// when the run started. An unticked friend is never sent nor judged: it must not take a ticked
+// look-alike's outcome.
+// Of friends alike in every kept field, the one in the state the write moves on from (`rank`: an SQL
+// expression over the row, lowest first), then the one at the friend's place in the list. Places alone
+// cannot tell: after a new login the list comes in another order, and a judged look-alike may sit at
+// the place an unjudged one had.
+QString friendOfKey(const char* rank) {
+    return QStringLiteral(
+               "(SELECT id FROM friends WHERE run_id = :run AND nick = :nick AND sex = :sex AND province = :province"
+               " AND (remark = :remark OR remark_given = :remark OR remark_given_before = :remark)"
+               " AND outcome <> 'left_out' ORDER BY ") +
+           QLatin1String(rank) + QStringLiteral(", position = :near DESC, position LIMIT 1)");
+}
+
+// Which look-alike each write is about: a text goes to one not yet texted, its reply and verdict go to
+// one awaiting them, a notice (a zombie's, or a refusal) may come after the friend passed for a fan, and a remark goes to the zombie
+// that holds the remark being replaced, else to one that has none from the run.
+constexpr const char* kToSend = "outcome <> 'pending'";
+constexpr const char* kToAwait = "CASE outcome WHEN 'sent' THEN 0 WHEN 'pending' THEN 1 ELSE 2 END";
+constexpr const char* kToJudge =
+    "CASE outcome WHEN 'waiting' THEN 0 WHEN 'sent' THEN 1 WHEN 'pending' THEN 2 WHEN 'fan' THEN 3 ELSE 4 END";
+constexpr const char* kNoticed =
+    "CASE outcome WHEN 'waiting' THEN 0 WHEN 'sent' THEN 1 WHEN 'fan' THEN 2 WHEN 'pending' THEN 3 ELSE 4 END";
+constexpr const char* kToRemark =
+    "CASE WHEN remark_given = :remark THEN 0 WHEN outcome = 'zombie' AND remark_given IS NULL THEN 1"
+    " WHEN outcome = 'zombie' THEN 2 ELSE 3 END";
 
 void bindKey(QSqlQuery& query, long long runId, const FriendKey& key) {
     query.bindValue(QStringLiteral(":run"), runId);
@@ -240,7 +258,7 @@ void RunJournal::markUndecided(const FriendKey& key, FriendOutcome outcome) {
     write([key, outcome](QSqlDatabase& database, long long runId) {
         QSqlQuery query(database);
         query.prepare(QStringLiteral("UPDATE friends SET outcome = :outcome WHERE outcome IN ('pending', 'sent') AND id = ") +
-                      QLatin1String(kFriendOfKey));
+                      friendOfKey(outcome == FriendOutcome::sent ? kToSend : kToAwait));
         bindKey(query, runId, key);
         query.bindValue(QStringLiteral(":outcome"), outcomeName(outcome));
         return query.exec();
@@ -253,7 +271,7 @@ void RunJournal::friendJudged(const FriendKey& key, FriendOutcome outcome, Zombi
         QSqlQuery query(database);
         query.prepare(QStringLiteral("UPDATE friends SET outcome = :outcome, zombie_type = :type, decided = :time"
                                      " WHERE id = ") +
-                      QLatin1String(kFriendOfKey) +
+                      friendOfKey(outcome == FriendOutcome::fan ? kToJudge : kNoticed) +
                       (runOpen_ ? QString() : QStringLiteral(" AND outcome IN ('sent', 'waiting')")));
         bindKey(query, runId, key);
         query.bindValue(QStringLiteral(":outcome"), outcomeName(outcome));
@@ -274,7 +292,7 @@ void RunJournal::remarkGiven(const FriendKey& key, const Text& remark) {
         QSqlQuery query(database);
         query.prepare(QStringLiteral("UPDATE friends SET remark_given_before = COALESCE(remark_given, remark_given_before),"
                                      " remark_given = :given WHERE id = ") +
-                      QLatin1String(kFriendOfKey) + (runOpen_ ? QString() : QStringLiteral(" AND outcome = 'zombie'")));
+                      friendOfKey(kToRemark) + (runOpen_ ? QString() : QStringLiteral(" AND outcome = 'zombie'")));
         bindKey(query, runId, key);
         query.bindValue(QStringLiteral(":given"), remark.empty() ? QVariant() : QVariant(journalText(remark)));
         return query.exec();

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -269,17 +270,20 @@ thread_local ThreadConnections threadConnections;
 
 // Runs the transfer alone on `multi`, the thread's cache, so that a stop can
 // wake the wait at once, and so that the limits can be kept to the millisecond.
-// A stopped transfer counts as no failure: nothing went wrong with the host.
-RequestFailureKind perform(Transfer& transfer, CURLM* multi, const std::stop_token& stop,
-                           Clock::time_point deadline, Clock::duration silence) {
+// A transfer abandoned after a stop gives no failure kind: nothing went wrong with the host.
+std::optional<RequestFailureKind> perform(Transfer& transfer, CURLM* multi, const std::stop_token& stop,
+                                          Clock::time_point deadline, Clock::duration silence,
+                                          Clock::duration finishAfterStop) {
     libcurl().multiAddHandle(multi, transfer.easy);
     const RequestWaitPump pump = currentPump.load();
     const bool pumping = pump != nullptr && pump();
-    RequestFailureKind failure = RequestFailureKind::none;
+    std::optional<RequestFailureKind> failure = RequestFailureKind::none;
     {
         std::stop_callback wake(stop, [multi] { libcurl().multiWakeup(multi); });
+        std::optional<Clock::time_point> abandonAt;
         int running = 1;
-        while (!stop.stop_requested()) {
+        while (true) {
+            if (!abandonAt && stop.stop_requested()) abandonAt = Clock::now() + finishAfterStop;
             if (libcurl().multiPerform(multi, &running) != CURLM_OK) {
                 failure = RequestFailureKind::other;
                 break;
@@ -292,7 +296,11 @@ RequestFailureKind perform(Transfer& transfer, CURLM* multi, const std::stop_tok
                 break;
             }
             const auto now = Clock::now();
-            const auto limit = std::min(deadline, transfer.lastReceived + silence);
+            if (abandonAt && now >= *abandonAt) {
+                failure = std::nullopt;
+                break;
+            }
+            const auto limit = std::min({deadline, transfer.lastReceived + silence, abandonAt.value_or(deadline)});
             if (now >= limit) {
                 failure = RequestFailureKind::timedOut;
                 break;
@@ -410,12 +418,14 @@ HttpReply HttpRequestEngine(const HttpRequest& request, std::stop_token stop) {
     const auto total = request.timeLimit > std::chrono::milliseconds::zero() ? request.timeLimit : limits.total;
     const auto silence = request.longPoll ? limits.longPollSilence : limits.silence;
     ThreadConnections::Cache connections = threadConnections.take(caFile);
-    const RequestFailureKind failure = perform(transfer, connections.multi, stop, Clock::now() + total, silence);
-    finishWith(std::move(connections), failure == RequestFailureKind::none && !stop.stop_requested());
-    if (stop.stop_requested()) return {};
+    const std::optional<RequestFailureKind> failure =
+        perform(transfer, connections.multi, stop, Clock::now() + total, silence, request.finishAfterStop);
+    finishWith(std::move(connections), failure == RequestFailureKind::none);
+    // Without time to finish, a stop drops even a reply that came in whole as it came.
+    if (!failure || (stop.stop_requested() && request.finishAfterStop == std::chrono::milliseconds::zero())) return {};
 
     HttpReply reply;
-    if (failure == RequestFailureKind::none) {
+    if (*failure == RequestFailureKind::none) {
         // Only a reply of unannounced length may lack the room; it is copied once.
         transfer.body.reserve(transfer.body.size() + request.spareCapacity);
         reply.body = std::move(transfer.body);
@@ -423,7 +433,7 @@ HttpReply HttpRequestEngine(const HttpRequest& request, std::stop_token stop) {
     }
     reply.receivedCookies = collectSetCookies(reply.rawHeaders);
     if (request.cookies != nullptr) reply.receivedCookies = request.cookies->merge(reply.receivedCookies);
-    if (failure != RequestFailureKind::none) reply.failure = {failure, urlHost(request.url)};
+    if (*failure != RequestFailureKind::none) reply.failure = {*failure, urlHost(request.url)};
     return reply;
 }
 

@@ -38,6 +38,9 @@ struct HttpRequest {
     bool longPoll = false;
     // Room the reply's body keeps after its last byte (a parser's padding), so reading it needs no copy.
     std::size_t spareCapacity = 0;
+    // How long an exchange already under way may go on after a stop, so that the caller learns
+    // whether the peer took a request it cannot take back (a text sent); zero: abandoned at once.
+    std::chrono::milliseconds finishAfterStop{0};
 };
 
 // What any one request may take. A request that passes one ends as failed.
@@ -86,8 +89,8 @@ struct HttpReply {
     RequestFailure failure;
 };
 
-// Blocks until the whole reply is in. A stop abandons the transfer at once,
-// closing its connection, and gives an empty reply, as does a passed limit or a request that cannot be
+// Blocks until the whole reply is in. A stop abandons the transfer (at once, or
+// once `finishAfterStop` has passed), closing its connection, and gives an empty reply, as does a passed limit or a request that cannot be
 // made. Certificates are always checked (VELMO_CA_FILE adds trust), and a
 // redirect from HTTPS never leads to plain HTTP; VELMO_CONNECT_TO redirects
 // connections.

@@ -18,7 +18,7 @@ BrokenOffRun BrokenOffRun::capture(ProgramState& state, const std::vector<int>& 
     }
     for (std::size_t i = 0; i < friends.size() && i < ticks.size() && i < results.size(); ++i) {
         Outcome outcome;
-        if (awaited[i] && results[i] == resultMarks().fan) {
+        if (awaited[i] && results[i] != resultMarks().zombie) {  // a text a stop let finish has no mark yet
             outcome = Outcome::waiting;
         } else if (results[i] == resultMarks().zombie) {
             outcome = Outcome::zombie;

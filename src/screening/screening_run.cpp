@@ -28,11 +28,14 @@ bool serveFriend(const ScreeningContext& context, const SendJob& job, int interv
     RunJournalPort& journal = context.state.runJournal();
     journal.friendSent(key);
     context.state.setCurrentSendJob(job);
-    if (!sendToFriend(context)) return false;
+    const bool taken = sendToFriend(context);
     // The service took the text: from here on the friend is not texted again, only waited for.
-    journal.friendAwaited(key);
     const int row = job.rowNumber - 1;
-    notices.add(key, row, context.state.session().syncCounter);
+    if (taken) {
+        journal.friendAwaited(key);
+        notices.add(key, row, context.state.session().syncCounter);
+    }
+    if (!taken || context.stopped()) return false;
     if (!waitWithEvents(interval, context.stop)) return false;
     // A session that ended meanwhile may have lost this friend's notice: the friend stays unjudged.
     if (context.stopped()) return false;

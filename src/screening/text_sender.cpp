@@ -1,6 +1,7 @@
 #include "screening/text_sender.h"
 
 #include <algorithm>
+#include <chrono>
 #include <utility>
 
 #include "core/body_template.h"
@@ -95,7 +96,11 @@ int sendTextMessage(const ScreeningContext& context, const std::string& url, con
     const std::string body = sendMessageBody(context.state.session(), piece, job.userName);
     // The reply is judged as the service's bytes; the cookie copy is left as it was.
     const HttpReply reply = HttpRequestEngine(
-        {.url = url, .method = HttpMethod::post, .bodyText = body, .cookies = &context.state.cookieJar()},
+        {.url = url,
+         .method = HttpMethod::post,
+         .bodyText = body,
+         .cookies = &context.state.cookieJar(),
+         .finishAfterStop = kSendFinishAfterStop},
         context.stop);
     const Text replyText = textFromBytes(reply.body);
     context.state.writeTrace("sync\\" + std::to_string(job.rowNumber),
@@ -114,18 +119,20 @@ bool sendToFriend(const ScreeningContext& context) {
     }
     const SessionState session = context.state.session();
     const std::string url = session.baseUrl + "/cgi-bin/mmwebwx-bin/webwxsendmsg?pass_ticket=" + session.passTicket;
+    bool taken = false;
     for (std::size_t i = 0; i < pieces.size();) {
         const int ret = sendTextMessage(context, url, pieces[i], job);
         if (isSessionEndCode(ret)) context.state.reportSessionEnded(session.sid, ret);
-        if (context.stopped()) return false;
+        taken = taken || ret == 0;
+        if (context.stopped()) return taken;
         if (ret != 0) {
-            if (!failureCountdown(context, failureKindOf(ret))) return false;
+            if (!failureCountdown(context, failureKindOf(ret))) return taken;
             i = 0;  // the whole text again, pieces already sent included
             continue;
         }
-        if (++i < pieces.size() && !waitWithEvents(kPieceGapMilliseconds, context.stop)) return false;
+        if (++i < pieces.size() && !waitWithEvents(kPieceGapMilliseconds, context.stop)) return taken;
     }
-    if (context.stopped()) return false;
+    if (context.stopped()) return taken;
     // A notice that came in while the text went out has already told the truth about this friend.
     context.state.friendRows().setCellUnless(job.rowNumber - 1, ProgramState::kResultColumn, resultMarks().fan, resultMarks().zombie);
     return true;

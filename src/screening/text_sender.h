@@ -2,6 +2,7 @@
 // that follows a failed send or remark.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -28,12 +29,18 @@ std::string makeLocalId();
 // The webwxsendmsg body for one piece, every inserted value JSON-escaped.
 std::string sendMessageBody(const SessionState& session, const Text& piece, const Text& toUserName);
 
+// A text the service may already hold is not dropped by a stop: its reply, which
+// the service gives in a fraction of a second, says whether the friend got it.
+// Longer than this, the stop (and the window, which waits for it) is not held.
+inline constexpr std::chrono::milliseconds kSendFinishAfterStop{1000};
+
 // One webwxsendmsg request; the service's Ret (kRequestFailed when there was no usable reply).
 int sendTextMessage(const ScreeningContext& context, const std::string& url, const Text& piece, const SendJob& job);
 // Sends the friend of the current send job its whole text, starting again from
 // the first piece after every failure, then marks its row "粉丝" (a row already
-// marked "僵尸" keeps its mark). False when stopped first, and when there is no
-// text to send (the status bar says so).
+// marked "僵尸" keeps its mark). Whether the service took the text, whole or in
+// part: a stop lets a piece under way finish but then sends no more and marks
+// nothing. False when there is no text to send (the status bar says so).
 bool sendToFriend(const ScreeningContext& context);
 // Why a send or a remark failed: the service refusing it as too frequent (Ret 1205, or its
 // "发送消息过于频繁" notice) is answered with longer and longer pauses.

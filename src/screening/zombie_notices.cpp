@@ -38,9 +38,11 @@ FriendKey journalKeyOf(ProgramState& state, const Text& userName) {
 
 void handleZombieNotice(const ScreeningContext& context, const Text& from, ZombieKind kind) {
     const FriendKey key = journalKeyOf(context.state, from);
-    markZombieRows(context.state, from);
-    context.state.runJournal().friendJudged(key, FriendOutcome::zombie,
-                                            kind == ZombieKind::blocked ? ZombieType::blocked : ZombieType::deleted);
+    // Only the first notice judges the friend: a second would judge a look-alike in the journal.
+    if (markZombieRows(context.state, from)) {
+        context.state.runJournal().friendJudged(key, FriendOutcome::zombie,
+                                                kind == ZombieKind::blocked ? ZombieType::blocked : ZombieType::deleted);
+    }
     // Every piece of a text and every resend brings its own notice, and a second run in the session finds
     // the friend listed: it has its number and remark already.
     if (context.state.zombieList().contains(from)) {
@@ -130,10 +132,14 @@ void processSyncMessages(const ScreeningContext& context, const JsonReader& sync
     }
 }
 
-void markZombieRows(ProgramState& state, const Text& userName) {
+bool markZombieRows(ProgramState& state, const Text& userName) {
+    bool marked = false;
     for (const std::size_t position : state.contacts().positionsOf(userName)) {
-        state.friendRows().setCell(static_cast<int>(position), ProgramState::kResultColumn, resultMarks().zombie);
+        const int row = static_cast<int>(position);
+        marked = marked || state.friendRows().cell(row, ProgramState::kResultColumn) != resultMarks().zombie;
+        state.friendRows().setCell(row, ProgramState::kResultColumn, resultMarks().zombie);
     }
+    return marked;
 }
 
 void addZombieListRow(const ScreeningContext& context, const Text& userName, const Text& remark, ZombieKind kind) {

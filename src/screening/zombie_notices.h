@@ -20,8 +20,8 @@ enum class NoticeKind { none, deleted, blocked, rateLimited };
 NoticeKind noticeKind(std::string_view msgType, const Text& content);
 
 void processSyncMessages(const ScreeningContext& context, const JsonReader& syncReply);
-// Writes "僵尸" into the result cell of every row of that friend.
-void markZombieRows(ProgramState& state, const Text& userName);
+// Writes "僵尸" into the result cell of every row of that friend; whether one read otherwise before.
+bool markZombieRows(ProgramState& state, const Text& userName);
 // Marks the friend a zombie and lists it in the zombie list, once, with the count.
 void addZombieListRow(const ScreeningContext& context, const Text& userName, const Text& remark, ZombieKind kind);
 

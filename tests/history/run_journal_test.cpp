@@ -11,6 +11,7 @@
 #include <fstream>
 #include <future>
 #include <mutex>
+#include <set>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -151,6 +152,44 @@ TEST(RunJournal, LookAlikesJudgedAgainKeepEachTheirOwnOutcome) {
     EXPECT_EQ(runs[0].checked, 2);
     EXPECT_EQ(runs[0].zombies, 1);
     EXPECT_EQ(runs[0].deleted, 1);
+}
+
+// After a new login the list may come in another order: the look-alike still to text can sit where the
+// one already judged sat. Each write goes to the look-alike it is about, wherever the list puts it.
+TEST(RunJournal, LookAlikesKeepTheirOwnOutcomesWhereverTheListPutsThemNow) {
+    Journal journal;
+    const auto twinAt = [](std::size_t row, const char* remark = "") {
+        FriendKey twinKey = key("小王", remark);
+        twinKey.listRow = row;
+        return twinKey;
+    };
+    auto writer = journal.open();
+    writer->runStarted({.account = kAccount}, {{key("小王"), FriendOutcome::pending, {}}, {key("小王"), FriendOutcome::pending, {}}});
+    writer->friendSent(twinAt(1));
+    writer->friendAwaited(twinAt(1));
+    writer->friendJudged(twinAt(1), FriendOutcome::zombie, ZombieType::deleted);
+    writer->remarkGiven(twinAt(1), fromUtf8("A0000Tarsel检测僵尸0001"));
+    writer->runEnded(RunEnd::sessionEnded);
+
+    // The next login lists the unjudged twin first.
+    writer->runResumed(writer->unfinishedRun(kAccount)->id);
+    writer->friendSent(twinAt(1));
+    writer->friendAwaited(twinAt(1));
+    writer->friendJudged(twinAt(1), FriendOutcome::zombie, ZombieType::blocked);
+    writer->remarkGiven(twinAt(1), fromUtf8("A0000Tarsel检测僵尸0002"));
+    // The end of the run numbers both again, the first zombie now at the second place.
+    writer->remarkGiven(twinAt(2, "A0000Tarsel检测僵尸0001"), fromUtf8("A0000Tarsel检测僵尸0003"));
+
+    const std::optional<UnfinishedRun> run = writer->unfinishedRun(kAccount);
+    ASSERT_TRUE(run);
+    ASSERT_EQ(run->friends.size(), 2u);
+    std::multiset<std::pair<ZombieType, std::string>> outcomes;
+    for (const JournaledFriend& twin : run->friends) {
+        EXPECT_EQ(twin.outcome, FriendOutcome::zombie);
+        outcomes.insert({twin.type, toUtf8(twin.remarkGiven)});
+    }
+    EXPECT_EQ(outcomes, (std::multiset<std::pair<ZombieType, std::string>>{
+                            {ZombieType::deleted, "A0000Tarsel检测僵尸0003"}, {ZombieType::blocked, "A0000Tarsel检测僵尸0002"}}));
 }
 
 TEST(RunJournal, OffersToGoOnWithARunNeitherFinishedNorGivenUp) {

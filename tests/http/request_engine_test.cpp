@@ -194,6 +194,30 @@ TEST_F(RequestEngine, AStopAbandonsAPendingRequestAtOnce) {
     EXPECT_EQ(jar.text(), "a = 1;");  // a stopped request changes nothing
 }
 
+TEST_F(RequestEngine, AStoppedRequestGivenTimeToFinishKeepsAReplyThatComesInThatTime) {
+    ASSERT_FALSE(HttpRequestEngine({.url = kBase + "/binary"}).body.empty());
+    struct Case {
+        const char* what;
+        std::string path;
+        std::chrono::milliseconds finishAfterStop;
+        std::string body;
+    };
+    for (const auto& c : {Case{"a reply within the time", "/slow?ms=600", 10s, "slow"},
+                          Case{"a reply after it", "/slow?ms=30000", 300ms, ""}}) {
+        const std::size_t before = sim_.server().requests().size();
+        std::stop_source stop;
+        std::jthread stopper([&] {
+            if (sim_.server().waitForRequests(before + 1, 10s)) stop.request_stop();
+        });
+        const auto start = std::chrono::steady_clock::now();
+        const HttpReply reply =
+            HttpRequestEngine({.url = kBase + c.path, .finishAfterStop = c.finishAfterStop}, stop.get_token());
+        EXPECT_EQ(reply.body, c.body) << c.what;
+        EXPECT_EQ(reply.failure.kind, RequestFailureKind::none) << c.what;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, test::promptly(3s)) << c.what;
+    }
+}
+
 TEST_F(RequestEngine, ARedirectFromHttpsNeverLeadsToPlainHttp) {
     struct Case {
         std::string from;

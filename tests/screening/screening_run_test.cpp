@@ -20,6 +20,7 @@
 #include "screening/remark_operations.h"
 #include "screening/remark_readback.h"
 #include "screening/screening_context.h"
+#include "screening/text_sender.h"
 #include "support/prompt_bound.h"
 #include "support/screening_fixture.h"
 
@@ -197,7 +198,9 @@ TEST_F(ScreeningRoad, StopEndsTheRunWhereverItIs) {
         const Text cell = fixture_.resultOf(0);
         const auto stoppedAt = std::chrono::steady_clock::now();
         fixture_.program().screening().toggleRun();
-        EXPECT_LT(std::chrono::steady_clock::now() - stoppedAt, test::promptly(500ms));
+        // A text under way is given its moment to finish; a reply held longer is not waited for.
+        const auto bound = test::promptly(500ms) + (where == Where::duringSend ? kSendFinishAfterStop : 0ms);
+        EXPECT_LT(std::chrono::steady_clock::now() - stoppedAt, bound);
         EXPECT_FALSE(fixture_.program().screening().running());
         const auto sentAtStop = fixture_.sends().size();
         std::this_thread::sleep_for(300ms);
@@ -207,6 +210,21 @@ TEST_F(ScreeningRoad, StopEndsTheRunWhereverItIs) {
         EXPECT_EQ(toUtf8(fixture_.view().caption(Caption::按钮_开始群发)), "开始");
         fixture_.setOptions("20000", "3");
     }
+}
+
+// 停止 pressed while a text is going out: the service takes it, so going on must not text that friend again.
+TEST_F(ScreeningRoad, AStopWhileATextGoesOutLetsItFinishAndItsFriendIsNotTextedAgain) {
+    fixture_.service().failNext(kSendPath, SimFailure::delay(300ms));
+    fixture_.program().screening().startRun();
+    ASSERT_TRUE(eventually([&] { return fixture_.sends().size() == 1; }));
+    fixture_.program().screening().toggleRun();
+    fixture_.view().answerNextChoices({0, 0});  // 继续, then 开始
+    ASSERT_TRUE(fixture_.runToTheEnd());
+    std::map<std::string, int> textsPerFriend;
+    for (const SimSentText& text : fixture_.service().sentTexts()) ++textsPerFriend[text.toUserName];
+    EXPECT_EQ(textsPerFriend.size(), 20u);
+    EXPECT_EQ(textsPerFriend[fixture_.userNameOf(0)], 1) << "the friend in flight at the stop was texted again";
+    EXPECT_EQ(status(), "检测完成：共20人，删除3人，拉黑2人，已备注5人");
 }
 
 TEST_F(ScreeningRoad, PauseHoldsBeforeTheNextFriend) {
