@@ -130,12 +130,20 @@ Text contactText(ContactField field, std::string_view sent) {
     return text;
 }
 
+Text nickNameWithEmoji(std::string_view sent) {
+    if (sent.find("<span") == std::string_view::npos) return {};
+    Text text = utf8ToGb18030(emojiAsCharacters(sent));
+    eraseQuotesFrom(text, 0);
+    return text;
+}
+
 ContactRecord cleanContactRecord(const ContactValues& sent) {
     ContactRecord record;
     for (std::size_t i = 0; i < kContactFieldCount; ++i) {
         const auto field = static_cast<ContactField>(i);
         fieldOf(record, field) = contactText(field, sent[i]);
     }
+    record.nickNameWithEmoji = nickNameWithEmoji(sent[static_cast<std::size_t>(ContactField::nickName)]);
     return record;
 }
 

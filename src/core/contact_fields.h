@@ -79,6 +79,8 @@ inline std::string_view sentValue(std::string_view scalarToken) {
 // Appends the field's text as a record keeps it.
 void appendContactText(std::string& out, ContactField field, std::string_view sent);
 Text contactText(ContactField field, std::string_view sent);
+// A nickname as sent, cleaned as the record keeps it but with its emoji as characters; "" for one without emoji.
+Text nickNameWithEmoji(std::string_view sent);
 
 // A freshly read record, from the values sent for each field ("" for a missing one), cleaned.
 using ContactValues = std::array<std::string_view, kContactFieldCount>;

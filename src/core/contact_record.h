@@ -11,6 +11,9 @@ namespace velmo {
 struct ContactRecord {
     Text userName;  // group chats begin with "@@"
     Text nickName;
+    // The nickname with the characters its emoji stand for, where the lists show "*"; "" for a name
+    // without emoji. A remark made from the name carries them.
+    Text nickNameWithEmoji;
     Text headImgUrl;
     Text alias;
     Text sex;  // "男", "女" or "未知"

@@ -50,6 +50,10 @@ void PackedContacts::add(const ContactValues& sent) {
             record.texts[i] = appendSlice([&](std::string& arena) { appendContactText(arena, field, text); });
         }
     }
+    const std::string_view nickName = sent[static_cast<std::size_t>(ContactField::nickName)];
+    if (nickName.find("<span") != std::string_view::npos) {
+        record.nickNameWithEmoji = appendSlice([&](std::string& arena) { arena += velmo::nickNameWithEmoji(nickName); });
+    }
     records_.push_back(record);
 }
 
@@ -58,6 +62,9 @@ void PackedContacts::add(const ContactRecord& clean) {
     for (std::size_t i = 0; i < kContactFieldCount; ++i) {
         const Text& text = fieldOf(clean, static_cast<ContactField>(i));
         record.texts[i] = appendSlice([&](std::string& arena) { arena += text; });
+    }
+    if (!clean.nickNameWithEmoji.empty()) {
+        record.nickNameWithEmoji = appendSlice([&](std::string& arena) { arena += clean.nickNameWithEmoji; });
     }
     record.memberCount = clean.memberCount;
     record.zombieState = static_cast<std::int16_t>(clean.zombieState);
@@ -70,6 +77,7 @@ ContactRecord PackedContacts::operator[](std::size_t position) const {
         const auto field = static_cast<ContactField>(i);
         fieldOf(record, field) = text(position, field);
     }
+    record.nickNameWithEmoji = sliceText(records_[position].nickNameWithEmoji);
     record.memberCount = records_[position].memberCount;
     record.zombieState = records_[position].zombieState;
     return record;
@@ -85,6 +93,7 @@ void PackedContacts::setText(std::size_t position, ContactField field, std::stri
     // The old text stays in the arena unused: a remark is a few bytes, and the list is replaced at the next load.
     records_[position].texts[static_cast<std::size_t>(field)] = appendSlice([&](std::string& arena) { arena += text; });
     records_[position].asSent &= static_cast<std::uint16_t>(~bitOf(field));
+    if (field == ContactField::nickName) records_[position].nickNameWithEmoji = {};
 }
 
 void PackedContacts::reorder(const std::vector<std::uint32_t>& order) {

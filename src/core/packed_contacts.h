@@ -93,6 +93,7 @@ private:
     };
     struct Record {
         std::array<Slice, kContactFieldCount> texts;
+        Slice nickNameWithEmoji;  // empty for most: names without emoji
         std::int32_t memberCount = 0;
         std::int16_t zombieState = 0;
         std::uint16_t asSent = 0;  // a bit per field still as the service sent it

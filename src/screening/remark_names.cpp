@@ -29,7 +29,9 @@ int remarkPrefixState(const Text& remark) {
 }
 
 Text sexRegionRemarkName(const ContactRecord& record) {
-    return record.sex + "-" + record.province + "-" + (record.remarkName.empty() ? record.nickName : record.remarkName);
+    // The name's real characters: "*" stands for an emoji only in the lists.
+    const Text& name = record.nickNameWithEmoji.empty() ? record.nickName : record.nickNameWithEmoji;
+    return record.sex + "-" + record.province + "-" + (record.remarkName.empty() ? name : record.remarkName);
 }
 
 bool isZombieRemark(const Text& remark) { return remark.find("A0000") != Text::npos; }

@@ -28,6 +28,23 @@ TEST(ReplaceEmojiMarkup, TurnsEachEmojiElementIntoAStar) {
     }
 }
 
+TEST(EmojiAsCharacters, GivesEachEmojiElementItsCharacter) {
+    struct Case {
+        const char* text;
+        const char* expected;
+    };
+    for (const auto& c : {
+             Case{R"(雷阳秀<span class=\"emoji emoji1f604\"></span>)", "雷阳秀😄"},
+             Case{R"(<span class=\"emoji emoji2600\"><\/span>x<span class=\"emoji emoji1f339\"></span>)", "☀x🌹"},
+             Case{R"(<span class=\"emoji emojizzzz\"></span>)", "*"},     // names no character
+             Case{R"(<span class=\"emoji emojid800\"></span>)", "*"},     // a lone surrogate
+             Case{R"(<span class=\"emoji emoji1f604\">)", R"(<span class=\"emoji emoji1f604\">)"},  // cut off
+             Case{"plain", "plain"},
+         }) {
+        EXPECT_EQ(emojiAsCharacters(c.text), c.expected) << c.text;
+    }
+}
+
 TEST(ReplaceEmojiMarkup, ANameFullOfEmojiTakesOnePass) {
     const std::string element = R"(<span class=\"emoji emoji1f604\"></span>)";
     std::string text;

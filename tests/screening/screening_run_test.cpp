@@ -583,6 +583,15 @@ TEST_F(ScreeningRoad, RemarkAllLabelsTheTickedFriendsBySexAndRegion) {
     }
     EXPECT_EQ(fixture_.service().remarkOf(fixture_.userNameOf(5)), toUtf8(labelled));
     EXPECT_EQ(fixture_.remarks().size(), 1u + 18u);
+    // "*" stands for an emoji only in the lists: the phone's remark carries the emoji itself.
+    int withEmoji = 0;
+    for (const ContactRecord& record : fixture_.state().contacts().friends()) {
+        if (record.nickNameWithEmoji.empty()) continue;
+        const std::string remark = *fixture_.service().remarkOf(record.userName);
+        EXPECT_EQ(remark.find('*'), std::string::npos) << remark;
+        withEmoji += remark.find("\xF0\x9F") != std::string::npos ? 1 : 0;
+    }
+    EXPECT_GE(withEmoji, 1);
 }
 
 TEST_F(ScreeningRoad, EditingOneRemarkSetsWhatWasTyped) {

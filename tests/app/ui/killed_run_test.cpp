@@ -92,6 +92,8 @@ private Q_SLOTS:
         QTest::newRow("killed wherever the run is") << QString() << kKillAfterSends << kAtMostOne;
         // After a zombie was given the remark that a fan still carries from an earlier run.
         QTest::newRow("killed late in the run") << QString() << 18 << kAtMostOne;
+        // Every text is out: the run waits for the last notices before its remarks.
+        QTest::newRow("killed while the last notices are awaited") << QString() << kFriends << kAtMostOne;
     }
     void aKilledRunGoesOnAfterARestartAndTextsNobodyTwice() {
         QFETCH(QString, heldPath);
