@@ -20,6 +20,7 @@
 #include "bench/process_figures.h"
 #include "core/wait.h"
 #include "http/code_pages.h"
+#include "screening/awaited_notices.h"
 #include "screening/screening_context.h"
 #include "screening/screening_run.h"
 #include "screening/text_sender.h"
@@ -110,7 +111,10 @@ int main(int argc, char** argv) {
 
     // 1. The run over every friend.
     const auto runStart = Clock::now();
-    const double runCpu = onWorkerThread([&] { screeningRun(ScreeningContext{state, view, {}}); });
+    const double runCpu = onWorkerThread([&] {
+        AwaitedNotices notices;
+        screeningRun(ScreeningContext{state, view, {}}, RunStart::fresh, notices, program.screening().zombiesToRemark());
+    });
     const double runSeconds = secondsSince(runStart);
     const int zombies = state.friendRows().countCells(ProgramState::kResultColumn, fromUtf8("僵尸"));
 

@@ -228,7 +228,7 @@ bool Program::loadContactsAndShow(std::stop_token stop, bool withGroupDetails) {
 void Program::restartSyncLoop() {
     syncLoop_.start([this](std::stop_token stop) {
         SyncLoop(state_, [this](const JsonReader& reply, std::stop_token intakeStop) {
-            processSyncMessages(ScreeningContext{state_, view_, std::move(intakeStop)}, reply);
+            processSyncMessages(ScreeningContext{state_, view_, std::move(intakeStop)}, reply, screening_.zombiesToRemark());
         }).run(stop);
     });
 }

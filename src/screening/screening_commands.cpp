@@ -240,7 +240,7 @@ void ScreeningCommands::listRestoredZombies() {
 
 void ScreeningCommands::run(std::stop_token stop, bool screening, bool resuming) {
     const ScreeningContext context{state_, view_, stop};
-    const bool finished = screening ? screeningRun(context, resuming ? RunStart::resume : RunStart::fresh, awaited_)
+    const bool finished = screening ? screeningRun(context, resuming ? RunStart::resume : RunStart::fresh, awaited_, toRemark_)
                                     : remarkAllFriends(context);
     // Ended by "停止" or the end of the session (whoever stopped it has set the caption and told the
     // journal how), or because nothing was left to send.

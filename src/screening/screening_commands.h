@@ -11,6 +11,7 @@
 #include "core/zombie_list.h"
 #include "screening/awaited_notices.h"
 #include "screening/broken_off_run.h"
+#include "screening/zombies_to_remark.h"
 
 namespace velmo {
 
@@ -38,6 +39,8 @@ public:
     // unjudged, and is kept to go on in the next session; a remark-all run just ends.
     void breakOff();
     bool hasBrokenOffRun() const { return brokenOff_.has_value(); }
+    // Where the message intake puts the zombies it found for the run to remark while sending.
+    ZombiesToRemark& zombiesToRemark() { return toRemark_; }
     // The user's own log-out: a run going on stops; the journal keeps it to go on with after a login.
     void logOut();
     // After a login: says in the status bar when a run of this account can be gone on with.
@@ -77,6 +80,8 @@ private:
     std::optional<BrokenOffRun> brokenOff_;
     // The run's friends texted whose verdict is awaited: the run's own while it goes, read once it has stopped.
     AwaitedNotices awaited_;
+    // Zombies the intake found while sending, for the run to remark: the sync loop waits on nothing but the service.
+    ZombiesToRemark toRemark_;
     Worker screeningThread_;
     Worker journalReader_;
 };

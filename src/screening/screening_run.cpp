@@ -14,6 +14,8 @@
 #include "screening/run_status.h"
 #include "screening/screening_context.h"
 #include "screening/text_sender.h"
+#include "screening/zombie_notices.h"
+#include "screening/zombies_to_remark.h"
 
 namespace velmo {
 namespace {
@@ -22,7 +24,8 @@ constexpr int kPausePollMilliseconds = 500;
 
 // Sends the friend its text and waits the interval; a friend whose row still reads "粉丝" then is unticked,
 // and waits among `notices` for its verdict. A notice that came meanwhile has marked it already.
-bool serveFriend(const ScreeningContext& context, const SendJob& job, int interval, AwaitedNotices& notices) {
+bool serveFriend(const ScreeningContext& context, const SendJob& job, int interval, AwaitedNotices& notices,
+                 ZombiesToRemark& toRemark) {
     const auto record = context.state.contacts().friendAt(static_cast<std::size_t>(job.rowNumber - 1));
     const FriendKey key = record ? FriendKey::of(*record, static_cast<std::size_t>(job.rowNumber)) : FriendKey{};
     RunJournalPort& journal = context.state.runJournal();
@@ -36,7 +39,7 @@ bool serveFriend(const ScreeningContext& context, const SendJob& job, int interv
         notices.add(key, row, context.state.session().syncCounter);
     }
     if (!taken || context.stopped()) return false;
-    if (!waitWithEvents(interval, context.stop)) return false;
+    if (!waitWithEvents(interval, context.stop) || !giveQueuedRemarks(context, toRemark)) return false;
     // A session that ended meanwhile may have lost this friend's notice: the friend stays unjudged.
     if (context.stopped()) return false;
     if (context.state.friendRows().cell(row, ProgramState::kResultColumn) == resultMarks().fan) {
@@ -49,12 +52,12 @@ bool serveFriend(const ScreeningContext& context, const SendJob& job, int interv
 // Friends the service refused as "sending too often" get their text again,
 // after the failure countdown, until none is refused.
 bool resendRateLimited(const ScreeningContext& context, const std::vector<SendJob>& served, int interval,
-                       AwaitedNotices& notices) {
+                       AwaitedNotices& notices, ZombiesToRemark& toRemark) {
     for (auto refused = context.state.takeRateLimited(); !refused.empty(); refused = context.state.takeRateLimited()) {
         if (!failureCountdownHoldingTheRun(context, FailureKind::tooFrequent)) return false;
         for (const SendJob& job : served) {
             if (std::find(refused.begin(), refused.end(), job.userName) == refused.end()) continue;
-            if (!serveFriend(context, job, interval, notices)) return false;
+            if (!serveFriend(context, job, interval, notices, toRemark)) return false;
         }
     }
     return true;
@@ -89,11 +92,6 @@ void journalRunStart(const ScreeningContext& context) {
 
 }  // namespace
 
-bool screeningRun(const ScreeningContext& context, RunStart start) {
-    AwaitedNotices notices;
-    return screeningRun(context, start, notices);
-}
-
 bool waitWhilePaused(const ScreeningContext& context) {
     while (context.state.screeningPaused()) {
         if (!waitWithEvents(kPausePollMilliseconds, context.stop)) return false;
@@ -105,7 +103,7 @@ void clearResultColumn(const ScreeningContext& context) {
     context.state.friendRows().fillColumn(ProgramState::kResultColumn, {});
 }
 
-bool screeningRun(const ScreeningContext& context, RunStart start, AwaitedNotices& notices) {
+bool screeningRun(const ScreeningContext& context, RunStart start, AwaitedNotices& notices, ZombiesToRemark& toRemark) {
     const int interval = leadingNumber(context.state.screeningOptions().sendInterval);
     ListTable& rows = context.state.friendRows();
     // Going on, the friends judged before the break keep their results and get no second text.
@@ -115,6 +113,7 @@ bool screeningRun(const ScreeningContext& context, RunStart start, AwaitedNotice
         journalRunStart(context);
     }
     context.state.takeRateLimited();  // notices from before this run name no text of it
+    toRemark.takeAll();
     context.state.resetTooFrequent();
     const auto judged = [&rows](int row) { return !rows.cell(row, ProgramState::kResultColumn).empty(); };
     int judgedTicked = 0;  // zombies found before the break; their fans are unticked
@@ -139,8 +138,8 @@ bool screeningRun(const ScreeningContext& context, RunStart start, AwaitedNotice
         context.view.setStatusText(1, sendingText(progress.done() + 1, progress.total(), record->nickName));
         context.view.showFriendRow(row);
         served.push_back({.rowNumber = row + 1, .userName = record->userName, .sequence = sequence++});
-        if (!serveFriend(context, served.back(), interval, notices) ||
-            !resendRateLimited(context, served, interval, notices)) {
+        if (!serveFriend(context, served.back(), interval, notices, toRemark) ||
+            !resendRateLimited(context, served, interval, notices, toRemark)) {
             return false;
         }
         progress.friendDone();
@@ -148,9 +147,10 @@ bool screeningRun(const ScreeningContext& context, RunStart start, AwaitedNotice
     // Every friend's notices are in before the remarks; late ones may say "too often", and the texts sent
     // again bring notices of their own.
     do {
-        if (!notices.awaitAll(context) || !resendRateLimited(context, served, interval, notices)) return false;
+        if (!notices.awaitAll(context) || !resendRateLimited(context, served, interval, notices, toRemark)) return false;
     } while (!notices.empty());
     tickLateZombies(context);
+    toRemark.takeAll();  // the end of the run remarks every zombie
     progress.finish();
     if (!remarkZombiesAfterRun(context)) return false;
     context.view.setStatusText(1, runSummaryText(context.state));

@@ -7,6 +7,7 @@
 namespace velmo {
 
 class AwaitedNotices;
+class ZombiesToRemark;
 struct ScreeningContext;
 
 enum class RunStart {
@@ -17,9 +18,9 @@ enum class RunStart {
 // The whole run, end-of-run remarks included. False when stopped first, or
 // when the texts were emptied during the run (the status bar says so).
 // `notices` holds the friends texted whose verdict is awaited: going on, those
-// texted before the break; when stopped, those still waiting.
-bool screeningRun(const ScreeningContext& context, RunStart start, AwaitedNotices& notices);
-bool screeningRun(const ScreeningContext& context, RunStart start = RunStart::fresh);
+// texted before the break; when stopped, those still waiting. `toRemark`: the zombies the
+// notices found while sending, remarked between friends.
+bool screeningRun(const ScreeningContext& context, RunStart start, AwaitedNotices& notices, ZombiesToRemark& toRemark);
 // Holds while the run is paused. False when stopped first.
 bool waitWhilePaused(const ScreeningContext& context);
 void clearResultColumn(const ScreeningContext& context);

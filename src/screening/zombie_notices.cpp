@@ -9,6 +9,7 @@
 #include "screening/result_marks.h"
 #include "screening/screening_context.h"
 #include "screening/text_sender.h"
+#include "screening/zombies_to_remark.h"
 
 namespace velmo {
 namespace {
@@ -36,7 +37,7 @@ FriendKey journalKeyOf(ProgramState& state, const Text& userName) {
     return record ? FriendKey::of(*record, positions.front() + 1) : FriendKey{};
 }
 
-void handleZombieNotice(const ScreeningContext& context, const Text& from, ZombieKind kind) {
+void handleZombieNotice(const ScreeningContext& context, const Text& from, ZombieKind kind, ZombiesToRemark& toRemark) {
     const FriendKey key = journalKeyOf(context.state, from);
     // Only the first notice judges the friend: a second would judge a look-alike in the journal.
     if (markZombieRows(context.state, from)) {
@@ -50,18 +51,7 @@ void handleZombieNotice(const ScreeningContext& context, const Text& from, Zombi
         return;
     }
     const Text remark = zombieRemarkName(context.state.takeRemarkNumber());
-    if (context.state.screeningOptions().remarkWhileSending) {
-        RunJournalPort& journal = context.state.runJournal();
-        // The service renames the friend: were the journal to hear of it only afterwards, a kill in between
-        // would leave a friend the journal knows by neither name, texted again after a restart.
-        journal.remarkGiven(key, remark);
-        journal.awaitWrites();
-        const int ret = setRemarkName(context, from, remark);
-        if (context.stopped()) return;
-        if (ret != 0) journal.remarkGiven(key, {});
-        // The end-of-run remarking gives this friend its remark after all.
-        if (ret != 0 && !failureCountdownHoldingTheRun(context, failureKindOf(ret))) return;
-    }
+    if (context.state.screeningOptions().remarkWhileSending) toRemark.add(from, remark);
     addZombieListRow(context, from, remark, kind);
 }
 
@@ -117,7 +107,7 @@ NoticeKind noticeKind(std::string_view msgType, const Text& content) {
     return NoticeKind::none;
 }
 
-void processSyncMessages(const ScreeningContext& context, const JsonReader& syncReply) {
+void processSyncMessages(const ScreeningContext& context, const JsonReader& syncReply, ZombiesToRemark& toRemark) {
     const JsonNode messages = syncReply["AddMsgList"];
     for (std::size_t i = 0; i < messages.size() && !context.stopped(); ++i) {
         const JsonNode message = messages.at(i);
@@ -127,9 +117,29 @@ void processSyncMessages(const ScreeningContext& context, const JsonReader& sync
         if (kind == NoticeKind::rateLimited) {
             handleRefusedText(context, from);
         } else {
-            handleZombieNotice(context, from, kind == NoticeKind::blocked ? ZombieKind::blocked : ZombieKind::deleted);
+            handleZombieNotice(context, from, kind == NoticeKind::blocked ? ZombieKind::blocked : ZombieKind::deleted,
+                               toRemark);
         }
     }
+}
+
+bool giveQueuedRemarks(const ScreeningContext& context, ZombiesToRemark& toRemark) {
+    RunJournalPort& journal = context.state.runJournal();
+    for (const auto& [userName, remark] : toRemark.takeAll()) {
+        if (context.stopped()) return false;
+        const FriendKey key = journalKeyOf(context.state, userName);
+        // The service renames the friend: were the journal to hear of it only afterwards, a kill in between
+        // would leave a friend the journal knows by neither name, texted again after a restart.
+        journal.remarkGiven(key, remark);
+        journal.awaitWrites();
+        const int ret = setRemarkName(context, userName, remark);
+        if (context.stopped()) return false;
+        if (ret == 0) continue;
+        journal.remarkGiven(key, {});
+        // The end-of-run remarking gives this friend its remark after all.
+        if (!failureCountdown(context, failureKindOf(ret))) return false;
+    }
+    return !context.stopped();
 }
 
 bool markZombieRows(ProgramState& state, const Text& userName) {

@@ -531,7 +531,7 @@ TEST_F(ScreeningRoad, TheListsCannotBeReplacedWhileARunWorksOnThem) {
 }
 
 TEST_F(ScreeningRoad, APauseOutlastsAFailureCountdown) {
-    // The first zombie's immediate remark fails: its countdown, on the sync thread, holds the run for a second.
+    // The first zombie's remark while sending fails: its countdown holds the run for a second.
     fixture_.service().failNext(kRemarkPath, SimFailure::errorRet(1));
     fixture_.setOptions("20000", "100");
     fixture_.program().screening().startRun();
@@ -547,6 +547,32 @@ TEST_F(ScreeningRoad, APauseOutlastsAFailureCountdown) {
     fixture_.program().screening().togglePause();
     ASSERT_TRUE(eventually([&] { return !fixture_.program().screening().running(); }));
     EXPECT_EQ(fixture_.state().friendRows().countCells(ProgramState::kResultColumn, fromUtf8("僵尸")), 5);
+}
+
+// The service ends a session whose sync checks stop: a refused remark's pause holds the run, never the checks.
+TEST_F(ScreeningRoad, ARefusedRemarkWhileSendingNeverHoldsUpTheSyncChecks) {
+    fixture_.service().failNext(kRemarkPath, SimFailure::errorRet(1), 100);
+    fixture_.setOptions("20000", "300");  // a pause of 3 s at this scale
+    fixture_.program().screening().startRun();
+    ASSERT_TRUE(eventually([&] { return status().starts_with("正在等待重新开始,倒计时:"); }));
+    const auto checks = [&] { return fixture_.login().sent("/cgi-bin/mmwebwx-bin/synccheck").size(); };
+    auto seen = checks();
+    auto seenAt = std::chrono::steady_clock::now();
+    const auto until = seenAt + 2500ms;
+    std::chrono::steady_clock::duration longestGap{};
+    eventually([&] {
+        const auto now = std::chrono::steady_clock::now();
+        if (const auto count = checks(); count != seen) {
+            seen = count;
+            seenAt = now;
+        }
+        longestGap = std::max(longestGap, now - seenAt);
+        return now > until;
+    }, 10s);
+    EXPECT_TRUE(status().starts_with("正在等待重新开始,倒计时:")) << "the pause was over before the checks were timed";
+    // A check is held 50 ms by the service; the next follows at once.
+    EXPECT_LT(longestGap, test::promptly(1s));
+    fixture_.program().screening().stop();
 }
 
 TEST_F(ScreeningRoad, AChatMessageThatQuotesANoticeMarksNobody) {
