@@ -23,8 +23,8 @@
 #include "contacts/contact_page.h"
 #include "contacts/friend_list_view.h"
 #include "core/program_state.h"
-#include "http/code_pages.h"
-#include "http/json_tokens.h"
+#include "text/code_pages.h"
+#include "text/json_tokens.h"
 #include "sim/sim_scenario.h"
 #include "sim/sim_service_formats.h"
 

@@ -14,7 +14,7 @@
 
 #include "history/run_history.h"
 #include "history/run_journal.h"
-#include "http/code_pages.h"
+#include "text/code_pages.h"
 
 namespace {
 

@@ -30,7 +30,7 @@
 #include <vector>
 
 #include "history/run_journal.h"
-#include "http/code_pages.h"
+#include "text/code_pages.h"
 
 namespace {
 

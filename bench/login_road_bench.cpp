@@ -34,7 +34,7 @@
 #include "bench/plain_curl.h"
 #include "bench/process_figures.h"
 #include "bench/service_process.h"
-#include "http/code_pages.h"
+#include "text/code_pages.h"
 #include "http/request_engine.h"
 #include "screening/text_sender.h"
 

@@ -8,7 +8,7 @@
 #include <cstdlib>
 
 #include "bench/process_figures.h"
-#include "http/text_ops.h"
+#include "text/text_ops.h"
 
 namespace velmo::bench {
 namespace {

@@ -19,7 +19,7 @@
 #include "bench/plain_curl.h"
 #include "bench/process_figures.h"
 #include "core/wait.h"
-#include "http/code_pages.h"
+#include "text/code_pages.h"
 #include "screening/awaited_notices.h"
 #include "screening/screening_context.h"
 #include "screening/screening_run.h"

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "http/request_engine.h"
-#include "sim/engine_test_routes.h"
+#include "support/engine_test_routes.h"
 #include "sim/sim_server.h"
 #include "sim/unique_fd.h"
 

@@ -4,8 +4,8 @@
 #include <filesystem>
 
 #include "core/run_settings.h"
-#include "http/code_pages.h"
-#include "http/text_files.h"
+#include "text/code_pages.h"
+#include "text/text_files.h"
 #include "screening/mass_messages.h"
 
 namespace velmo {

@@ -11,7 +11,7 @@
 #include "core/program_state.h"
 #include "core/run_settings.h"
 #include "core/wait.h"
-#include "http/code_pages.h"
+#include "text/code_pages.h"
 #include "http/request_engine.h"
 
 namespace velmo {

@@ -6,7 +6,7 @@
 #include <stop_token>
 #include <string>
 
-#include "http/text_ops.h"
+#include "text/text_ops.h"
 
 namespace velmo {
 

@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "core/contact_fields.h"
-#include "http/gb18030_codec.h"
-#include "http/json_tokens.h"
+#include "text/gb18030_codec.h"
+#include "text/json_tokens.h"
 
 namespace velmo {
 

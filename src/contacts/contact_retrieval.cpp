@@ -10,8 +10,8 @@
 #include "core/program_state.h"
 #include "core/request_stamps.h"
 #include "core/wait.h"
-#include "http/code_pages.h"
-#include "http/json_reader.h"
+#include "text/code_pages.h"
+#include "text/json_reader.h"
 
 namespace velmo {
 namespace {

@@ -5,9 +5,9 @@
 #include "core/main_view.h"
 #include "core/program_state.h"
 #include "core/save_failure.h"
-#include "http/code_pages.h"
-#include "http/csv_text.h"
-#include "http/text_files.h"
+#include "text/code_pages.h"
+#include "text/csv_text.h"
+#include "text/text_files.h"
 
 namespace velmo {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "core/main_view.h"
 #include "core/program_state.h"
-#include "http/code_pages.h"
+#include "text/code_pages.h"
 
 namespace velmo {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "http/text_ops.h"
+#include "text/text_ops.h"
 
 namespace velmo {
 

@@ -7,8 +7,8 @@
 #include "core/main_view.h"
 #include "core/program_state.h"
 #include "core/reply_values.h"
-#include "http/code_pages.h"
-#include "http/json_reader.h"
+#include "text/code_pages.h"
+#include "text/json_reader.h"
 
 namespace velmo {
 

@@ -3,8 +3,8 @@
 #include "core/main_view.h"
 #include "core/program_state.h"
 #include "core/zombie_count.h"
-#include "http/code_pages.h"
-#include "http/text_files.h"
+#include "text/code_pages.h"
+#include "text/text_files.h"
 
 namespace velmo {
 namespace {

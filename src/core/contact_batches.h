@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/program_state.h"
-#include "http/json_reader.h"
+#include "text/json_reader.h"
 
 namespace velmo {
 

@@ -7,7 +7,7 @@
 
 #include "core/emoji_markup.h"
 #include "core/reply_values.h"
-#include "http/gb18030_codec.h"
+#include "text/gb18030_codec.h"
 
 namespace velmo {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "http/text_ops.h"
+#include "text/text_ops.h"
 
 namespace velmo {
 

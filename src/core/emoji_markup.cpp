@@ -1,7 +1,7 @@
 #include "core/emoji_markup.h"
 
-#include "http/code_pages.h"
-#include "http/text_patterns.h"
+#include "text/code_pages.h"
+#include "text/text_patterns.h"
 
 namespace velmo {
 

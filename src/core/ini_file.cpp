@@ -3,8 +3,8 @@
 #include <optional>
 #include <vector>
 
-#include "http/text_files.h"
-#include "http/text_ops.h"
+#include "text/text_files.h"
+#include "text/text_ops.h"
 
 namespace velmo {
 namespace {

@@ -10,7 +10,7 @@
 #include <mutex>
 #include <vector>
 
-#include "http/text_ops.h"
+#include "text/text_ops.h"
 
 namespace velmo {
 

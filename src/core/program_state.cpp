@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/wait.h"
-#include "http/text_files.h"
+#include "text/text_files.h"
 
 namespace velmo {
 namespace {

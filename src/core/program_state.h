@@ -19,7 +19,7 @@
 #include "core/run_settings.h"
 #include "core/zombie_list.h"
 #include "http/cookie_jar.h"
-#include "http/text_ops.h"
+#include "text/text_ops.h"
 #include "http/web_client.h"
 
 namespace velmo {

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "http/text_ops.h"
+#include "text/text_ops.h"
 
 namespace velmo {
 

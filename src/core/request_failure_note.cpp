@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "http/code_pages.h"
+#include "text/code_pages.h"
 
 namespace velmo {
 namespace {

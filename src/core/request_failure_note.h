@@ -4,7 +4,7 @@
 #pragma once
 
 #include "http/request_engine.h"
-#include "http/text_ops.h"
+#include "text/text_ops.h"
 
 namespace velmo {
 

@@ -9,7 +9,7 @@
 #include <tuple>
 #include <vector>
 
-#include "http/text_ops.h"
+#include "text/text_ops.h"
 
 namespace velmo {
 

@@ -4,7 +4,7 @@
 
 #include <system_error>
 
-#include "http/text_ops.h"
+#include "text/text_ops.h"
 
 namespace velmo {
 

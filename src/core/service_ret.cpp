@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "http/json_reader.h"
+#include "text/json_reader.h"
 
 namespace velmo {
 

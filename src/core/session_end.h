@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-#include "http/text_ops.h"
+#include "text/text_ops.h"
 
 namespace velmo {
 

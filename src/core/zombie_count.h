@@ -1,7 +1,7 @@
 // The caption of `标签_僵尸粉数量`, shared by whatever changes the zombie list.
 #pragma once
 
-#include "http/text_ops.h"
+#include "text/text_ops.h"
 
 namespace velmo {
 

@@ -1,7 +1,7 @@
 #include "core/zombie_list.h"
 
 #include "core/zombie_count.h"
-#include "http/code_pages.h"
+#include "text/code_pages.h"
 
 namespace velmo {
 

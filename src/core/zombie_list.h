@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/list_table.h"
-#include "http/text_ops.h"
+#include "text/text_ops.h"
 
 namespace velmo {
 

@@ -5,7 +5,7 @@
 #include <array>
 #include <utility>
 
-#include "http/code_pages.h"
+#include "text/code_pages.h"
 
 namespace velmo {
 namespace {

@@ -8,8 +8,8 @@
 #include <utility>
 
 #include "history/journal_values.h"
-#include "http/csv_text.h"
-#include "http/code_pages.h"
+#include "text/csv_text.h"
+#include "text/code_pages.h"
 
 namespace velmo {
 namespace {

@@ -9,8 +9,8 @@
 #include "history/journal_schema.h"
 #include "history/journal_values.h"
 #include "history/run_history.h"
-#include "http/code_pages.h"
-#include "http/text_files.h"
+#include "text/code_pages.h"
+#include "text/text_files.h"
 
 namespace velmo {
 namespace {

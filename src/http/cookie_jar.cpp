@@ -1,8 +1,8 @@
 #include "http/cookie_jar.h"
 
 #include "http/cookies.h"
-#include "http/text_files.h"
-#include "http/text_ops.h"
+#include "text/text_files.h"
+#include "text/text_ops.h"
 
 namespace velmo {
 

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "http/text_ops.h"
+#include "text/text_ops.h"
 
 namespace velmo {
 namespace {

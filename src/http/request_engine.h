@@ -10,7 +10,7 @@
 #include <stop_token>
 #include <string>
 
-#include "http/text_ops.h"
+#include "text/text_ops.h"
 
 namespace velmo {
 

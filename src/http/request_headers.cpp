@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "http/text_ops.h"
+#include "text/text_ops.h"
 
 namespace velmo {
 namespace {

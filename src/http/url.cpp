@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
-#include "http/text_ops.h"
+#include "text/text_ops.h"
 
 namespace velmo {
 namespace {

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "http/code_pages.h"
+#include "text/code_pages.h"
 #include "http/cookie_jar.h"
 #include "http/request_engine.h"
-#include "http/json_tokens.h"
+#include "text/json_tokens.h"
 
 namespace velmo {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "http/request_engine.h"
-#include "http/text_ops.h"
+#include "text/text_ops.h"
 
 namespace velmo {
 

@@ -4,7 +4,7 @@
 
 #include "core/main_view.h"
 #include "core/wait.h"
-#include "http/code_pages.h"
+#include "text/code_pages.h"
 #include "screening/result_marks.h"
 #include "screening/screening_context.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/run_journal_port.h"
-#include "http/text_ops.h"
+#include "text/text_ops.h"
 
 namespace velmo {
 

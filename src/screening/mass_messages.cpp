@@ -1,8 +1,8 @@
 #include "screening/mass_messages.h"
 
 #include "core/program_state.h"
-#include "http/code_pages.h"
-#include "http/text_files.h"
+#include "text/code_pages.h"
+#include "text/text_files.h"
 
 namespace velmo {
 std::filesystem::path massMessageFile(const std::filesystem::path& runDir) { return runDir / "群发信息.txt"; }

@@ -8,7 +8,7 @@
 #include <system_error>
 #include <vector>
 
-#include "http/text_ops.h"
+#include "text/text_ops.h"
 
 namespace velmo {
 

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "core/contact_record.h"
-#include "http/code_pages.h"
+#include "text/code_pages.h"
 
 namespace velmo {
 

@@ -2,7 +2,7 @@
 // of the phone's contact list, and labels made of sex and region.
 #pragma once
 
-#include "http/text_ops.h"
+#include "text/text_ops.h"
 
 namespace velmo {
 

@@ -9,7 +9,7 @@
 #include "core/request_stamps.h"
 #include "core/session_end.h"
 #include "core/wait.h"
-#include "http/code_pages.h"
+#include "text/code_pages.h"
 #include "screening/remark_names.h"
 #include "screening/remark_readback.h"
 #include "screening/result_marks.h"

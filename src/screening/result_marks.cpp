@@ -1,6 +1,6 @@
 #include "screening/result_marks.h"
 
-#include "http/code_pages.h"
+#include "text/code_pages.h"
 
 namespace velmo {
 

@@ -1,7 +1,7 @@
 // What the friend list's "结果" column says of a friend during a run.
 #pragma once
 
-#include "http/text_ops.h"
+#include "text/text_ops.h"
 
 namespace velmo {
 

@@ -1,6 +1,6 @@
 #include "screening/run_confirmation.h"
 
-#include "http/code_pages.h"
+#include "text/code_pages.h"
 
 namespace velmo {
 namespace {

@@ -3,7 +3,7 @@
 // the interval set, and that the service limits fast sending.
 #pragma once
 
-#include "http/text_ops.h"
+#include "text/text_ops.h"
 
 namespace velmo {
 

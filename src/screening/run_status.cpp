@@ -1,7 +1,7 @@
 #include "screening/run_status.h"
 
 #include "core/program_state.h"
-#include "http/code_pages.h"
+#include "text/code_pages.h"
 #include "screening/remark_names.h"
 #include "screening/result_marks.h"
 

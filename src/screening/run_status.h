@@ -2,7 +2,7 @@
 // user always knows what is happening now.
 #pragma once
 
-#include "http/text_ops.h"
+#include "text/text_ops.h"
 
 namespace velmo {
 

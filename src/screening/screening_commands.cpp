@@ -6,7 +6,7 @@
 #include "core/wait.h"
 #include "core/zombie_count.h"
 #include "core/program_state.h"
-#include "http/code_pages.h"
+#include "text/code_pages.h"
 #include "screening/remark_operations.h"
 #include "screening/remark_names.h"
 #include "screening/screening_context.h"

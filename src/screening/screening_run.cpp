@@ -6,7 +6,7 @@
 
 #include "core/main_view.h"
 #include "core/wait.h"
-#include "http/code_pages.h"
+#include "text/code_pages.h"
 #include "screening/awaited_notices.h"
 #include "screening/remark_operations.h"
 #include "screening/result_marks.h"

@@ -9,7 +9,7 @@
 #include "core/request_stamps.h"
 #include "core/session_end.h"
 #include "core/wait.h"
-#include "http/code_pages.h"
+#include "text/code_pages.h"
 #include "http/request_engine.h"
 #include "screening/result_marks.h"
 #include "screening/screening_context.h"

@@ -2,8 +2,8 @@
 
 #include "core/main_view.h"
 #include "core/reply_values.h"
-#include "http/code_pages.h"
-#include "http/json_reader.h"
+#include "text/code_pages.h"
+#include "text/json_reader.h"
 #include "screening/remark_names.h"
 #include "screening/remark_operations.h"
 #include "screening/result_marks.h"

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "core/zombie_list.h"
-#include "http/text_ops.h"
+#include "text/text_ops.h"
 
 namespace velmo {
 

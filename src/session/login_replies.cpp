@@ -3,8 +3,8 @@
 #include <charconv>
 
 #include "core/reply_values.h"
-#include "http/text_ops.h"
-#include "http/text_patterns.h"
+#include "text/text_ops.h"
+#include "text/text_patterns.h"
 #include "http/url.h"
 
 namespace velmo {

@@ -1,6 +1,6 @@
 #include "session/login_status.h"
 
-#include "http/code_pages.h"
+#include "text/code_pages.h"
 
 namespace velmo {
 

@@ -2,7 +2,7 @@
 // it runs, and how a login that gave no session ended.
 #pragma once
 
-#include "http/text_ops.h"
+#include "text/text_ops.h"
 
 namespace velmo {
 

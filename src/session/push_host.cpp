@@ -1,6 +1,6 @@
 #include "session/push_host.h"
 
-#include "http/text_ops.h"
+#include "text/text_ops.h"
 
 namespace velmo {
 namespace {

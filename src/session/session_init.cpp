@@ -8,8 +8,8 @@
 #include "core/program_state.h"
 #include "core/reply_values.h"
 #include "core/request_stamps.h"
-#include "http/code_pages.h"
-#include "http/json_reader.h"
+#include "text/code_pages.h"
+#include "text/json_reader.h"
 #include "http/request_engine.h"
 
 namespace velmo {

@@ -7,8 +7,8 @@
 #include "core/service_ret.h"
 #include "core/session_end.h"
 #include "core/wait.h"
-#include "http/json_reader.h"
-#include "http/text_patterns.h"
+#include "text/json_reader.h"
+#include "text/text_patterns.h"
 #include "session/session_init.h"
 
 namespace velmo {

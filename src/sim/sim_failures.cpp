@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "http/text_ops.h"
+#include "text/text_ops.h"
 #include "sim/sim_service_formats.h"
 
 namespace velmo {

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "http/code_pages.h"
+#include "text/code_pages.h"
 #include "sim/sim_message.h"
 
 namespace velmo {

@@ -1,6 +1,6 @@
 #include "sim/sim_message.h"
 
-#include "http/text_ops.h"
+#include "text/text_ops.h"
 
 namespace velmo {
 namespace {

@@ -17,7 +17,7 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "http/text_ops.h"
+#include "text/text_ops.h"
 #include "sim/sim_connection.h"
 
 namespace velmo {

@@ -5,8 +5,8 @@
 #include <charconv>
 #include <iterator>
 
-#include "http/json_reader.h"
-#include "http/text_ops.h"
+#include "text/json_reader.h"
+#include "text/text_ops.h"
 #include "sim/sim_json_writer.h"
 #include "sim/sim_pictures.h"
 #include "sim/sim_pinyin.h"

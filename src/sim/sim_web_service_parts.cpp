@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "http/text_ops.h"
+#include "text/text_ops.h"
 #include "sim/sim_json_writer.h"
 
 namespace velmo::simweb {

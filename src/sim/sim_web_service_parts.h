@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "http/json_reader.h"
+#include "text/json_reader.h"
 #include "sim/sim_web_service.h"
 
 namespace velmo::simweb {

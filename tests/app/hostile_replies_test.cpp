@@ -24,9 +24,9 @@
 #include <vector>
 
 #include "app/program.h"
-#include "http/code_pages.h"
+#include "text/code_pages.h"
 #include "http/request_engine.h"
-#include "http/text_files.h"
+#include "text/text_files.h"
 #include "support/login_fixture.h"
 #include "support/prompt_bound.h"
 #include "support/recording_view.h"

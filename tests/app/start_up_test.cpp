@@ -6,8 +6,8 @@
 
 #include "app/program.h"
 #include "core/ini_file.h"
-#include "http/code_pages.h"
-#include "http/text_files.h"
+#include "text/code_pages.h"
+#include "text/text_files.h"
 #include "support/recording_view.h"
 #include "support/temp_dir.h"
 

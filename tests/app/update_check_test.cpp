@@ -13,7 +13,7 @@
 
 #include "app/program.h"
 #include "core/wait.h"
-#include "http/code_pages.h"
+#include "text/code_pages.h"
 #include "sim/sim_update_server.h"
 #include "support/recording_view.h"
 #include "support/sim_environment.h"

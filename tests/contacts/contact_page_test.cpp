@@ -12,7 +12,7 @@
 #include "core/contact_fields.h"
 #include "core/emoji_markup.h"
 #include "core/reply_values.h"
-#include "http/json_reader.h"
+#include "text/json_reader.h"
 #include "sim/sim_scenario.h"
 #include "sim/sim_service_formats.h"
 #include "support/json_edits.h"

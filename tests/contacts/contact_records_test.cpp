@@ -5,7 +5,7 @@
 #include "contacts/contact_page.h"
 #include "core/contact_lists.h"
 #include "core/reply_values.h"
-#include "http/code_pages.h"
+#include "text/code_pages.h"
 
 namespace velmo {
 namespace {

@@ -5,8 +5,8 @@
 #include <mutex>
 #include <thread>
 
-#include "http/code_pages.h"
-#include "http/text_files.h"
+#include "text/code_pages.h"
+#include "text/text_files.h"
 #include "support/core_fixture.h"
 #include "support/recording_view.h"
 

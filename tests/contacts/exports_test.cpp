@@ -10,8 +10,8 @@
 
 #include "contacts/name_list_import.h"
 #include "core/program_state.h"
-#include "http/code_pages.h"
-#include "http/text_files.h"
+#include "text/code_pages.h"
+#include "text/text_files.h"
 #include "support/recording_view.h"
 #include "support/temp_dir.h"
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/program_state.h"
-#include "http/code_pages.h"
+#include "text/code_pages.h"
 #include "support/recording_view.h"
 
 namespace velmo {

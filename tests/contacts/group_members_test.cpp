@@ -7,7 +7,7 @@
 
 #include "core/contact_batches.h"
 #include "core/reply_values.h"
-#include "http/json_reader.h"
+#include "text/json_reader.h"
 #include "support/screening_fixture.h"
 
 namespace velmo {

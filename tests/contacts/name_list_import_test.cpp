@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "core/program_state.h"
-#include "http/code_pages.h"
-#include "http/text_files.h"
+#include "text/code_pages.h"
+#include "text/text_files.h"
 #include "support/recording_view.h"
 #include "support/temp_dir.h"
 

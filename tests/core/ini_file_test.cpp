@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "http/text_files.h"
+#include "text/text_files.h"
 #include "support/temp_dir.h"
 
 namespace velmo {

@@ -4,7 +4,7 @@
 #include <future>
 
 #include "core/save_failure.h"
-#include "http/code_pages.h"
+#include "text/code_pages.h"
 
 namespace velmo {
 namespace {

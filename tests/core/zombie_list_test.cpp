@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "http/code_pages.h"
+#include "text/code_pages.h"
 
 namespace velmo {
 namespace {

@@ -12,7 +12,7 @@
 #include "core/emoji_markup.h"
 #include "core/reply_values.h"
 #include "fuzz/fuzz_check.h"
-#include "http/code_pages.h"
+#include "text/code_pages.h"
 
 namespace velmo {
 namespace {

@@ -12,7 +12,7 @@
 #include "fuzz/fuzz_check.h"
 #include "http/cookie_jar.h"
 #include "http/cookies.h"
-#include "http/text_ops.h"
+#include "text/text_ops.h"
 
 namespace velmo {
 namespace {

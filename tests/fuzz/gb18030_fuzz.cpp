@@ -5,8 +5,8 @@
 #include <simdjson.h>
 
 #include "fuzz/fuzz_check.h"
-#include "http/code_pages.h"
-#include "http/gb18030_codec.h"
+#include "text/code_pages.h"
+#include "text/gb18030_codec.h"
 
 namespace velmo {
 namespace {

@@ -5,8 +5,8 @@
 #include <simdjson.h>
 
 #include "fuzz/fuzz_check.h"
-#include "http/gb18030_codec.h"
-#include "http/json_reader.h"
+#include "text/gb18030_codec.h"
+#include "text/json_reader.h"
 
 namespace velmo {
 namespace {

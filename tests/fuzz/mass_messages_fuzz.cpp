@@ -8,7 +8,7 @@
 
 #include "core/program_state.h"
 #include "fuzz/fuzz_check.h"
-#include "http/code_pages.h"
+#include "text/code_pages.h"
 #include "screening/mass_messages.h"
 #include "screening/text_sender.h"
 

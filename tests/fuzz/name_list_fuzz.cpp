@@ -10,7 +10,7 @@
 #include "contacts/exports.h"
 #include "contacts/name_list_import.h"
 #include "fuzz/fuzz_check.h"
-#include "http/text_files.h"
+#include "text/text_files.h"
 
 namespace velmo {
 namespace {

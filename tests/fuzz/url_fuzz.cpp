@@ -4,7 +4,7 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include "fuzz/fuzz_check.h"
-#include "http/text_ops.h"
+#include "text/text_ops.h"
 #include "http/url.h"
 
 namespace velmo {

@@ -19,8 +19,8 @@
 #include "history/journal_schema.h"
 #include "history/run_history.h"
 #include "history/run_journal.h"
-#include "http/code_pages.h"
-#include "http/text_files.h"
+#include "text/code_pages.h"
+#include "text/text_files.h"
 #include "support/temp_dir.h"
 
 using namespace velmo;

@@ -7,12 +7,12 @@
 #include <thread>
 #include <utility>
 
-#include "http/code_pages.h"
+#include "text/code_pages.h"
 #include "http/cookie_jar.h"
 #include "http/request_headers.h"
-#include "http/text_files.h"
+#include "text/text_files.h"
 #include "http/web_client.h"
-#include "sim/engine_test_routes.h"
+#include "support/engine_test_routes.h"
 #include "support/prompt_bound.h"
 #include "support/sim_environment.h"
 

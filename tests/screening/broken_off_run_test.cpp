@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "core/program_state.h"
-#include "http/code_pages.h"
+#include "text/code_pages.h"
 #include "screening/remark_names.h"
 #include "screening/result_marks.h"
 #include "screening/text_sender.h"

@@ -16,7 +16,7 @@
 #include "contacts/exports.h"
 #include "screening/mass_messages.h"
 #include "screening/remark_names.h"
-#include "http/json_reader.h"
+#include "text/json_reader.h"
 #include "screening/remark_operations.h"
 #include "screening/remark_readback.h"
 #include "screening/screening_context.h"

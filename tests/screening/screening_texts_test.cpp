@@ -5,8 +5,8 @@
 
 #include "core/contact_record.h"
 #include "core/program_state.h"
-#include "http/code_pages.h"
-#include "http/json_reader.h"
+#include "text/code_pages.h"
+#include "text/json_reader.h"
 #include "screening/mass_messages.h"
 #include "screening/remark_names.h"
 #include "screening/remark_operations.h"
@@ -14,7 +14,7 @@
 #include "core/service_ret.h"
 #include "screening/text_sender.h"
 #include "screening/zombie_notices.h"
-#include "http/text_files.h"
+#include "text/text_files.h"
 #include "support/temp_dir.h"
 
 namespace velmo {

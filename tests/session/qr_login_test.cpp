@@ -9,11 +9,11 @@
 #include <filesystem>
 #include <thread>
 
-#include "http/code_pages.h"
-#include "http/json_reader.h"
+#include "text/code_pages.h"
+#include "text/json_reader.h"
 #include "http/request_engine.h"
 #include "http/request_headers.h"
-#include "http/text_files.h"
+#include "text/text_files.h"
 #include "sim/sim_service_formats.h"
 #include "support/login_fixture.h"
 #include "support/prompt_bound.h"

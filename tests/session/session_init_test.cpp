@@ -4,8 +4,8 @@
 
 #include "core/body_template.h"
 #include "core/reply_values.h"
-#include "http/code_pages.h"
-#include "http/json_reader.h"
+#include "text/code_pages.h"
+#include "text/json_reader.h"
 
 namespace velmo {
 namespace {

@@ -8,8 +8,8 @@
 #include <thread>
 
 #include "core/worker.h"
-#include "http/json_reader.h"
-#include "http/text_files.h"
+#include "text/json_reader.h"
+#include "text/text_files.h"
 #include "support/core_fixture.h"
 #include "support/prompt_bound.h"
 

@@ -1,4 +1,4 @@
-#include "sim/engine_test_routes.h"
+#include "support/engine_test_routes.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
-#include "http/json_reader.h"
-#include "http/text_ops.h"
+#include "text/json_reader.h"
+#include "text/text_ops.h"
 #include "raw_client.h"
 
 namespace velmo::simtest {

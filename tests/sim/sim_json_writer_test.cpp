@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "http/json_reader.h"
+#include "text/json_reader.h"
 
 namespace velmo {
 namespace {

@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "http/code_pages.h"
+#include "text/code_pages.h"
 #include "sim/sim_pinyin.h"
 
 namespace velmo {

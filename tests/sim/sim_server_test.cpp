@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "http/text_ops.h"
+#include "text/text_ops.h"
 #include "raw_client.h"
 #include "support/prompt_bound.h"
 

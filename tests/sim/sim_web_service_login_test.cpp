@@ -11,8 +11,8 @@
 #include <string>
 #include <thread>
 
-#include "http/json_reader.h"
-#include "http/text_ops.h"
+#include "text/json_reader.h"
+#include "text/text_ops.h"
 #include "service_client.h"
 #include "sim/sim_pictures.h"
 

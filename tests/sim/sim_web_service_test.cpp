@@ -21,8 +21,8 @@
 #include <utility>
 #include <vector>
 
-#include "http/json_reader.h"
-#include "http/text_ops.h"
+#include "text/json_reader.h"
+#include "text/text_ops.h"
 #include "service_client.h"
 
 namespace velmo {

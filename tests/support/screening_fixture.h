@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "app/program.h"
-#include "http/code_pages.h"
-#include "http/text_files.h"
+#include "text/code_pages.h"
+#include "text/text_files.h"
 #include "screening/mass_messages.h"
 #include "support/login_fixture.h"
 #include "support/recording_view.h"

@@ -22,7 +22,7 @@
 #include "app/ui/qt_text.h"
 #include "contacts/exports.h"
 #include "contacts/friend_list_view.h"
-#include "http/code_pages.h"
+#include "text/code_pages.h"
 
 namespace velmo {
 

@@ -15,8 +15,8 @@
 #include "core/main_view.h"
 #include "core/save_failure.h"
 #include "history/run_journal.h"
-#include "http/code_pages.h"
-#include "http/text_files.h"
+#include "text/code_pages.h"
+#include "text/text_files.h"
 
 namespace velmo {
 

@@ -1,6 +1,6 @@
 #include "app/ui/qt_text.h"
 
-#include "http/code_pages.h"
+#include "text/code_pages.h"
 
 namespace velmo {
 

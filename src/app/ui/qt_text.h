@@ -3,7 +3,7 @@
 
 #include <QString>
 
-#include "http/text_ops.h"
+#include "text/text_ops.h"
 
 namespace velmo {
 

@@ -16,8 +16,8 @@
 
 #include "history/run_history.h"
 #include "history/run_journal.h"
-#include "http/code_pages.h"
-#include "http/text_files.h"
+#include "text/code_pages.h"
+#include "text/text_files.h"
 #include "sim/sim_web_service.h"
 #include "support/child_velmo.h"
 #include "support/login_fixture.h"

@@ -17,7 +17,7 @@
 #include <set>
 
 #include "app/ui/mass_message_editor.h"
-#include "http/code_pages.h"
+#include "text/code_pages.h"
 #include "screening/remark_names.h"
 #include "support/screening_fixture.h"
 #include "support/window_test_base.h"

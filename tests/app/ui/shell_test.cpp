@@ -16,8 +16,8 @@
 #include "app/ui/velmo_application.h"
 #include "app/ui/window_view.h"
 #include "contacts/friend_list_view.h"
-#include "http/code_pages.h"
-#include "http/text_files.h"
+#include "text/code_pages.h"
+#include "text/text_files.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_dir.h"
 

@@ -8,7 +8,7 @@
 #include <map>
 #include <string>
 
-#include "http/text_files.h"
+#include "text/text_files.h"
 #include "sim/sim_server.h"
 #include "sim/sim_update_server.h"
 #include "support/child_velmo.h"

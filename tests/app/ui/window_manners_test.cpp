@@ -17,7 +17,7 @@
 #include "app/ui/mass_message_editor.h"
 #include "app/ui/qt_text.h"
 #include "core/run_settings.h"
-#include "http/text_files.h"
+#include "text/text_files.h"
 #include "support/window_test_base.h"
 
 using namespace velmo;

@@ -1,7 +1,7 @@
-#include "http/gb18030_codec.h"
+#include "text/gb18030_codec.h"
 
-#include "http/code_pages.h"
-#include "http/gb18030_tables.h"
+#include "text/code_pages.h"
+#include "text/gb18030_tables.h"
 
 #include <algorithm>
 #include <cstdint>

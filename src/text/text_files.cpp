@@ -1,4 +1,4 @@
-#include "http/text_files.h"
+#include "text/text_files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,9 +1,9 @@
-#include "http/json_tokens.h"
+#include "text/json_tokens.h"
 
 #include <array>
 #include <bit>
 
-#include "http/gb18030_codec.h"
+#include "text/gb18030_codec.h"
 
 namespace velmo {
 

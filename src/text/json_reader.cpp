@@ -1,9 +1,9 @@
-#include "http/json_reader.h"
+#include "text/json_reader.h"
 
 #include <deque>
 
-#include "http/code_pages.h"
-#include "http/json_tokens.h"
+#include "text/code_pages.h"
+#include "text/json_tokens.h"
 
 namespace velmo {
 

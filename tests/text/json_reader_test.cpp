@@ -1,8 +1,8 @@
-#include "http/json_reader.h"
+#include "text/json_reader.h"
 
 #include <gtest/gtest.h>
 
-#include "http/code_pages.h"
+#include "text/code_pages.h"
 
 namespace velmo {
 namespace {

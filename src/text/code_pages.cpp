@@ -1,10 +1,10 @@
-#include "http/code_pages.h"
+#include "text/code_pages.h"
 
 #include <simdjson.h>
 
 #include <optional>
 
-#include "http/gb18030_codec.h"
+#include "text/gb18030_codec.h"
 
 namespace velmo {
 namespace {

@@ -1,4 +1,4 @@
-#include "http/text_patterns.h"
+#include "text/text_patterns.h"
 
 #include <re2/re2.h>
 

@@ -1,4 +1,4 @@
-#include "http/text_patterns.h"
+#include "text/text_patterns.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "http/csv_text.h"
+#include "text/csv_text.h"
 
 using velmo::csvRecord;
 

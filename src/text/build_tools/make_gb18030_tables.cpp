@@ -1,4 +1,4 @@
-// Writes the GB18030 tables of http/gb18030_tables.h as C++ source, taken from
+// Writes the GB18030 tables of text/gb18030_tables.h as C++ source, taken from
 // the system's converter. The build runs it; a converter that is missing or
 // gives a known character the wrong code stops the build rather than make a
 // program that garbles every Chinese text.
@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "http/gb18030_tables.h"
+#include "text/gb18030_tables.h"
 
 namespace velmo::gb18030 {
 namespace {
@@ -113,7 +113,7 @@ int main(int argc, char** argv) {
     giveCodesToPrivateUseLeftWithout(*tables);
     std::ofstream out(argv[1]);
     out << "// Made by make_gb18030_tables from the system's converter when Velmo was built.\n"
-           "#include \"http/gb18030_tables.h\"\n\n"
+           "#include \"text/gb18030_tables.h\"\n\n"
            "namespace velmo::gb18030 {\n\nconst Tables kTables = {\n";
     writeArray(out, tables->fromBmp);
     writeArray(out, tables->twoByteToBmp);

@@ -1,14 +1,14 @@
 // The tokens take a reply exactly when simdjson's DOM parser does, stray bytes read
 // as U+FFFD; the JSON reader built on them holds the same tree as the DOM parser
 // reads, each scalar as its own text.
-#include "http/json_tokens.h"
+#include "text/json_tokens.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 
-#include "http/gb18030_codec.h"
-#include "http/json_reader.h"
+#include "text/gb18030_codec.h"
+#include "text/json_reader.h"
 #include "support/json_edits.h"
 
 namespace velmo {

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <filesystem>
 
-#include "http/text_files.h"
+#include "text/text_files.h"
 #include "support/temp_dir.h"
 
 namespace velmo {

@@ -1,4 +1,4 @@
-#include "http/csv_text.h"
+#include "text/csv_text.h"
 
 namespace velmo {
 namespace {

@@ -1,4 +1,4 @@
-#include "http/code_pages.h"
+#include "text/code_pages.h"
 
 #include <iconv.h>
 
