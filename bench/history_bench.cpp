@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
             journal.unfinishedRun(account);
             const auto start = Clock::now();
             for (int i = 0; i < kTimedFriends; ++i) {
-                journal.friendJudged(keyOf(i), (i + run) % 5 == 0 ? FriendOutcome::zombie : FriendOutcome::fan, ZombieType::unknown);
+                journal.friendJudged(keyOf(i), (i + run) % 5 == 0 ? FriendOutcome::zombie : FriendOutcome::fan, ZombieKind::unknown);
             }
             journal.unfinishedRun(account);  // waits for every write
             perFriend = std::chrono::duration<double, std::milli>(Clock::now() - start).count() / kTimedFriends;

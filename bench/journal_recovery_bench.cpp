@@ -67,7 +67,7 @@ int writeUntilKilled(const fs::path& file) {
     for (int i = 0; i < kRunFriends; ++i) {
         const bool zombie = i % 5 == 0;
         journal.friendSent(keyOf(i));
-        journal.friendJudged(keyOf(i), zombie ? FriendOutcome::zombie : FriendOutcome::fan, ZombieType::deleted);
+        journal.friendJudged(keyOf(i), zombie ? FriendOutcome::zombie : FriendOutcome::fan, ZombieKind::deleted);
         if (zombie) {
             journal.remarkGiven(keyOf(i), fromUtf8("A0000Tarsel检测僵尸" + std::to_string(i)));
             journal.awaitWrites();  // as before a remark goes out

@@ -15,7 +15,6 @@
 #include "core/save_failure.h"
 #include "core/session_end.h"
 #include "core/wait.h"
-#include "core/zombie_count.h"
 #include "text/code_pages.h"
 #include "http/request_headers.h"
 #include "text/text_files.h"

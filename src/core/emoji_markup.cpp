@@ -1,6 +1,6 @@
 #include "core/emoji_markup.h"
 
-#include "text/code_pages.h"
+#include "text/gb18030_codec.h"
 #include "text/text_patterns.h"
 
 namespace velmo {

@@ -114,9 +114,4 @@ void PackedContacts::shrinkToFit() {
     if (records_.capacity() - records_.size() > records_.size() / 4) records_.shrink_to_fit();
 }
 
-void PackedContacts::rollBack(Mark mark) {
-    records_.resize(mark.records);
-    arena_.resize(mark.arenaBytes);
-}
-
 }  // namespace velmo

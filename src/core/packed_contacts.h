@@ -55,13 +55,6 @@ public:
     // Gives back the room left over, when it is worth a copy of the list.
     void shrinkToFit();
 
-    // How far the list went, to take back what was added after it.
-    struct Mark {
-        std::size_t records = 0;
-        std::size_t arenaBytes = 0;
-    };
-    Mark mark() const { return {records_.size(), arena_.size()}; }
-    void rollBack(Mark mark);
 
     class Iterator {
     public:

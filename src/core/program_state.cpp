@@ -106,11 +106,6 @@ void ProgramState::resetTooFrequent() {
     tooFrequentInRun_ = 0;
 }
 
-int ProgramState::remarkSequence() const {
-    std::lock_guard lock(mutex_);
-    return remarkSequence_;
-}
-
 void ProgramState::setRemarkSequence(int value) {
     std::lock_guard lock(mutex_);
     remarkSequence_ = value;

@@ -131,7 +131,6 @@ public:
     // A new run starts with no refusals.
     void resetTooFrequent();
 
-    int remarkSequence() const;
     void setRemarkSequence(int value);
     // The number for the next zombie found, counting it as used.
     int takeRemarkNumber();

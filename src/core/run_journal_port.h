@@ -9,6 +9,7 @@
 #include <tuple>
 #include <vector>
 
+#include "core/zombie_kind.h"
 #include "text/text_ops.h"
 
 namespace velmo {
@@ -39,7 +40,6 @@ private:
 // when a notice names the friend, is it judged a fan or a zombie.
 enum class FriendOutcome { pending, leftOut, sent, waiting, fan, zombie, sendFailed };
 // What kind of zombie a notice told of; unknown until the notices are told apart.
-enum class ZombieType { unknown, deleted, blocked };
 enum class RunEnd { finished, stopped, sessionEnded, closed, abandoned };
 
 // The account a run belongs to: the own profile's nickname and UIN.
@@ -60,7 +60,7 @@ struct JournaledFriend {
     FriendKey key;
     FriendOutcome outcome = FriendOutcome::pending;
     Text remarkGiven;
-    ZombieType type = ZombieType::unknown;
+    ZombieKind type = ZombieKind::unknown;
     Text remarkGivenBefore;  // the zombie remark given before `remarkGiven`, if any
 };
 
@@ -89,7 +89,7 @@ public:
     virtual void friendSent(const FriendKey& /*key*/) {}
     // The service took the friend's text: its verdict is awaited. A notice may have judged it already.
     virtual void friendAwaited(const FriendKey& /*key*/) {}
-    virtual void friendJudged(const FriendKey& /*key*/, FriendOutcome /*outcome*/, ZombieType /*type*/) {}
+    virtual void friendJudged(const FriendKey& /*key*/, FriendOutcome /*outcome*/, ZombieKind /*type*/) {}
     // The zombie remark being given the friend, told before it goes out (and on the disk, see awaitWrites):
     // a kill in between then leaves the friend known by its old remark or by this one. Empty: the service
     // refused it.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/list_table.h"
+#include "core/zombie_kind.h"
 #include "text/text_ops.h"
 
 namespace velmo {
@@ -15,12 +16,6 @@ namespace velmo {
 struct ZombieCounts {
     int deleted = 0;
     int blocked = 0;
-};
-
-enum class ZombieKind {
-    deleted,
-    blocked,
-    unknown,  // listed from an earlier program run that did not keep which notice came
 };
 
 class ZombieList {

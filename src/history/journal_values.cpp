@@ -36,18 +36,18 @@ FriendOutcome outcomeNamed(const QString& name) {
     return FriendOutcome::pending;
 }
 
-ZombieType zombieTypeNamed(const QString& name) {
-    for (const ZombieType type : {ZombieType::deleted, ZombieType::blocked}) {
+ZombieKind zombieTypeNamed(const QString& name) {
+    for (const ZombieKind type : {ZombieKind::deleted, ZombieKind::blocked}) {
         if (name == zombieTypeName(type)) return type;
     }
-    return ZombieType::unknown;
+    return ZombieKind::unknown;
 }
 
-QString zombieTypeName(ZombieType type) {
+QString zombieTypeName(ZombieKind type) {
     switch (type) {
-        case ZombieType::deleted: return QStringLiteral("删除");
-        case ZombieType::blocked: return QStringLiteral("拉黑");
-        case ZombieType::unknown: break;
+        case ZombieKind::deleted: return QStringLiteral("删除");
+        case ZombieKind::blocked: return QStringLiteral("拉黑");
+        case ZombieKind::unknown: break;
     }
     return {};
 }

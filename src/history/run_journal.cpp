@@ -265,7 +265,7 @@ void RunJournal::markUndecided(const FriendKey& key, FriendOutcome outcome) {
     });
 }
 
-void RunJournal::friendJudged(const FriendKey& key, FriendOutcome outcome, ZombieType type) {
+void RunJournal::friendJudged(const FriendKey& key, FriendOutcome outcome, ZombieKind type) {
     // A notice that comes after the run stopped still tells on a friend whose text the run had sent.
     write([this, key, outcome, type](QSqlDatabase& database, long long runId) {
         QSqlQuery query(database);

@@ -38,7 +38,7 @@ public:
     void runResumed(long long runId) override;
     void friendSent(const FriendKey& key) override;
     void friendAwaited(const FriendKey& key) override;
-    void friendJudged(const FriendKey& key, FriendOutcome outcome, ZombieType type) override;
+    void friendJudged(const FriendKey& key, FriendOutcome outcome, ZombieKind type) override;
     void remarkGiven(const FriendKey& key, const Text& remark) override;
     void awaitWrites() override;
     void runEnded(RunEnd how) override;

@@ -364,7 +364,7 @@ HttpReply HttpRequestEngine(const HttpRequest& request, std::stop_token stop) {
     libcurl().easySetopt(curl, CURLOPT_FOLLOWLOCATION, request.noRedirect ? 0L : 1L);
     libcurl().easySetopt(curl, CURLOPT_MAXREDIRS, 10L);
     libcurl().easySetopt(curl, CURLOPT_NOSIGNAL, 1L);
-    libcurl().easySetopt(curl, CURLOPT_PROXY, request.proxy.c_str());  // "" means direct
+    libcurl().easySetopt(curl, CURLOPT_PROXY, "");  // direct, whatever proxy the environment names
     // No bundle of curl's own: it would read it for every connection, into the shared store.
     libcurl().easySetopt(curl, CURLOPT_CAINFO, static_cast<char*>(nullptr));
     libcurl().easySetopt(curl, CURLOPT_CAPATH, static_cast<char*>(nullptr));

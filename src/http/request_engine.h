@@ -31,7 +31,6 @@ struct HttpRequest {
     std::string extraHeaders;
     bool noRedirect = false;
     Bytes bodyBytes;  // wins over bodyText when not empty
-    std::string proxy;
     // The whole exchange's limit, connecting included; zero: the limits' total.
     std::chrono::milliseconds timeLimit{0};
     // The service holds a long poll open until it has news, so a long silence is no fault.

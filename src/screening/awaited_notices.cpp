@@ -36,7 +36,7 @@ void AwaitedNotices::settle(const ScreeningContext& context) {
         if (quietRound <= a.roundAtSend && now - a.sentAt < noticeLimit()) return false;
         if (result == resultMarks().fan) {
             rows.setTicked(a.row, false);
-            context.state.runJournal().friendJudged(a.key, FriendOutcome::fan, ZombieType::unknown);
+            context.state.runJournal().friendJudged(a.key, FriendOutcome::fan, ZombieKind::unknown);
         }
         return true;
     });

@@ -73,13 +73,6 @@ int setRemarkName(const ScreeningContext& context, const Text& userName, const T
     return ret;
 }
 
-void showRemark(ProgramState& state, const Text& userName, const Text& remark) {
-    for (const std::size_t position : state.contacts().setRemarkName(userName, remark)) {
-        state.friendRows().showChangedRows(static_cast<int>(position), static_cast<int>(position));
-    }
-    state.zombieList().followRemark(userName, remark);
-}
-
 bool remarkZombiesAfterRun(const ScreeningContext& context) {
     static const Text remarking = fromUtf8("备注僵尸…");
     context.view.setStatusText(1, remarking);

@@ -20,8 +20,6 @@ std::string remarkBody(const SessionState& session, const Text& userName, const 
 // service accepted is written into the friend's record, its "备注名称" cell and
 // its zombie-list row at once.
 int setRemarkName(const ScreeningContext& context, const Text& userName, const Text& remark);
-// Shows a remark the service holds in the friend's record, its "备注名称" cell and its zombie-list row.
-void showRemark(ProgramState& state, const Text& userName, const Text& remark);
 
 // Gives every row marked "僵尸" a numbered zombie remark, from 0000 in list
 // order; a failed one is tried again after the failure countdown. Then reads

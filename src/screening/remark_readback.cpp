@@ -4,8 +4,8 @@
 
 #include "core/contact_batches.h"
 #include "core/contact_fields.h"
+#include "core/program_state.h"
 #include "core/reply_values.h"
-#include "screening/remark_operations.h"
 #include "screening/screening_context.h"
 
 namespace velmo {
@@ -32,6 +32,13 @@ std::optional<int> readBackRemarks(const ScreeningContext& context, const std::v
         showRemark(context.state, one.userName, found->second);
     }
     return notHeld;
+}
+
+void showRemark(ProgramState& state, const Text& userName, const Text& remark) {
+    for (const std::size_t position : state.contacts().setRemarkName(userName, remark)) {
+        state.friendRows().showChangedRows(static_cast<int>(position), static_cast<int>(position));
+    }
+    state.zombieList().followRemark(userName, remark);
 }
 
 }  // namespace velmo

@@ -10,6 +10,7 @@
 
 namespace velmo {
 
+class ProgramState;
 struct ScreeningContext;
 
 struct RemarkGiven {
@@ -21,6 +22,8 @@ struct RemarkGiven {
 // shows the remark each holds in its friend's record, "备注名称" cell and
 // zombie-list row. How many of the given remarks the service does not hold;
 // nothing when stopped first.
+// Shows a remark the service holds in the friend's record, its "备注名称" cell and its zombie-list row.
+void showRemark(ProgramState& state, const Text& userName, const Text& remark);
 std::optional<int> readBackRemarks(const ScreeningContext& context, const std::vector<RemarkGiven>& given);
 
 }  // namespace velmo

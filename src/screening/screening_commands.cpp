@@ -4,7 +4,6 @@
 
 #include "core/main_view.h"
 #include "core/wait.h"
-#include "core/zombie_count.h"
 #include "core/program_state.h"
 #include "text/code_pages.h"
 #include "screening/remark_operations.h"
@@ -206,9 +205,7 @@ std::optional<BrokenOffRun> ScreeningCommands::journaledRun() {
     journaledKindsByRemark_.clear();
     for (const JournaledFriend& entry : run->friends) {
         if (entry.outcome != FriendOutcome::zombie) continue;
-        const ZombieKind kind = entry.type == ZombieType::blocked   ? ZombieKind::blocked
-                                : entry.type == ZombieType::deleted ? ZombieKind::deleted
-                                                                    : ZombieKind::unknown;
+        const ZombieKind kind = entry.type;
         journaledKinds_[entry.key] = kind;
         for (const Text* remark : {&entry.remarkGivenBefore, &entry.remarkGiven}) {
             if (!remark->empty()) journaledKindsByRemark_[{entry.key.nickName, *remark}] = kind;

@@ -41,8 +41,7 @@ void handleZombieNotice(const ScreeningContext& context, const Text& from, Zombi
     const FriendKey key = journalKeyOf(context.state, from);
     // Only the first notice judges the friend: a second would judge a look-alike in the journal.
     if (markZombieRows(context.state, from)) {
-        context.state.runJournal().friendJudged(key, FriendOutcome::zombie,
-                                                kind == ZombieKind::blocked ? ZombieType::blocked : ZombieType::deleted);
+        context.state.runJournal().friendJudged(key, FriendOutcome::zombie, kind);
     }
     // Every piece of a text and every resend brings its own notice, and a second run in the session finds
     // the friend listed: it has its number and remark already.
@@ -69,7 +68,7 @@ void handleRefusedText(const ScreeningContext& context, const Text& from) {
         rows.setTicked(row, true);
         unjudged = true;
     }
-    if (unjudged) context.state.runJournal().friendJudged(key, FriendOutcome::pending, ZombieType::unknown);
+    if (unjudged) context.state.runJournal().friendJudged(key, FriendOutcome::pending, ZombieKind::unknown);
 }
 
 // The notice without its links: an anchor, raw or entity-escaped, may split a phrase.

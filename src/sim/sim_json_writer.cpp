@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "text/code_pages.h"
+#include "text/gb18030_codec.h"
 #include "sim/sim_message.h"
 
 namespace velmo {

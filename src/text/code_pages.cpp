@@ -39,8 +39,6 @@ Text utf8ToGbk(std::string_view text) { return textFromBytes(utf8ToGb18030(text,
 
 std::string gbkToUtf8(std::string_view text) { return gb18030ToUtf8(text); }
 
-Text utf8ToGb2312(std::string_view bytes) { return textFromBytes(utf8ToGb18030(bytes)); }
-
 Text fileTextToGbk(std::string_view bytes) {
     constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
     if (bytes.starts_with(byteOrderMark)) return utf8ToGbk(bytes.substr(byteOrderMark.size()));

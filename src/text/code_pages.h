@@ -18,10 +18,7 @@ Bytes convertEncoding(std::string_view bytes, std::string_view fromName, std::st
 // becomes U+FFFD instead of vanishing.
 Text utf8ToGbk(std::string_view text);
 std::string gbkToUtf8(std::string_view text);
-Text utf8ToGb2312(std::string_view bytes);
 
-// Appends one code point as UTF-8.
-void appendUtf8(std::string& out, char32_t codePoint);
 
 // A text file's content as the program's text. The file is read as UTF-8 when
 // it begins with UTF-8's byte-order mark (which is dropped), or when it holds a

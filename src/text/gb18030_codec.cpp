@@ -1,6 +1,5 @@
 #include "text/gb18030_codec.h"
 
-#include "text/code_pages.h"
 #include "text/gb18030_tables.h"
 
 #include <algorithm>

@@ -16,6 +16,9 @@ std::string utf8ToGb18030(std::string_view utf8, std::string_view replacement = 
 void appendUtf8AsGb18030(std::string& out, std::string_view utf8, std::string_view replacement = {});
 std::string gb18030ToUtf8(std::string_view gb, std::string_view replacement = {});
 
+// Appends one code point as UTF-8.
+void appendUtf8(std::string& out, char32_t codePoint);
+
 // `utf8` with each byte that begins no valid character replaced by U+FFFD.
 std::string replaceInvalidUtf8(std::string_view utf8);
 

@@ -73,9 +73,9 @@ TEST(RunJournal, KeepsEachOutcomeAsItIsDecidedAndTheZombieRemarkGiven) {
     auto writer = journal.open();
     writer->runStarted({.account = kAccount, .intervalMilliseconds = 1000, .texts = {fromUtf8("你好")}}, friends(4, 1));
     writer->friendSent(key("好友0"));
-    writer->friendJudged(key("好友0"), FriendOutcome::fan, ZombieType::unknown);
+    writer->friendJudged(key("好友0"), FriendOutcome::fan, ZombieKind::unknown);
     writer->friendSent(key("好友1"));
-    writer->friendJudged(key("好友1"), FriendOutcome::zombie, ZombieType::blocked);
+    writer->friendJudged(key("好友1"), FriendOutcome::zombie, ZombieKind::blocked);
     writer->remarkGiven(key("好友1"), fromUtf8("A0000Tarsel检测僵尸0001"));
     // The end-of-run remark finds the friend by the remark given while sending.
     writer->remarkGiven(key("好友1", "A0000Tarsel检测僵尸0001"), fromUtf8("A0000Tarsel检测僵尸0000"));
@@ -117,7 +117,7 @@ TEST(RunJournal, AnUntickedLookAlikeKeepsItsPlace) {
     std::vector<JournaledFriend> twins = {{key("小王"), FriendOutcome::leftOut, {}}, {key("小王"), FriendOutcome::pending, {}}};
     writer->runStarted({.account = kAccount}, std::move(twins));
     writer->friendSent(key("小王"));
-    writer->friendJudged(key("小王"), FriendOutcome::zombie, ZombieType::deleted);
+    writer->friendJudged(key("小王"), FriendOutcome::zombie, ZombieKind::deleted);
 
     const std::optional<UnfinishedRun> run = writer->unfinishedRun(kAccount);
     ASSERT_TRUE(run);
@@ -139,12 +139,12 @@ TEST(RunJournal, LookAlikesJudgedAgainKeepEachTheirOwnOutcome) {
     writer->runStarted({.account = kAccount}, {{key("小王"), FriendOutcome::pending, {}}, {key("小王"), FriendOutcome::pending, {}}});
     for (const std::size_t row : {1u, 2u}) {
         writer->friendSent(twin(row));
-        writer->friendJudged(twin(row), row == 1 ? FriendOutcome::zombie : FriendOutcome::fan, ZombieType::deleted);
+        writer->friendJudged(twin(row), row == 1 ? FriendOutcome::zombie : FriendOutcome::fan, ZombieKind::deleted);
     }
     writer->runResumed(writer->unfinishedRun(kAccount)->id);
     for (const std::size_t row : {1u, 2u}) {
         writer->friendSent(twin(row));
-        writer->friendJudged(twin(row), row == 1 ? FriendOutcome::zombie : FriendOutcome::fan, ZombieType::deleted);
+        writer->friendJudged(twin(row), row == 1 ? FriendOutcome::zombie : FriendOutcome::fan, ZombieKind::deleted);
     }
     writer->runEnded(RunEnd::finished);
     const auto runs = readOn(*writer, [](QSqlDatabase& db) { return readRunSummaries(db); });
@@ -167,7 +167,7 @@ TEST(RunJournal, LookAlikesKeepTheirOwnOutcomesWhereverTheListPutsThemNow) {
     writer->runStarted({.account = kAccount}, {{key("小王"), FriendOutcome::pending, {}}, {key("小王"), FriendOutcome::pending, {}}});
     writer->friendSent(twinAt(1));
     writer->friendAwaited(twinAt(1));
-    writer->friendJudged(twinAt(1), FriendOutcome::zombie, ZombieType::deleted);
+    writer->friendJudged(twinAt(1), FriendOutcome::zombie, ZombieKind::deleted);
     writer->remarkGiven(twinAt(1), fromUtf8("A0000Tarsel检测僵尸0001"));
     writer->runEnded(RunEnd::sessionEnded);
 
@@ -175,7 +175,7 @@ TEST(RunJournal, LookAlikesKeepTheirOwnOutcomesWhereverTheListPutsThemNow) {
     writer->runResumed(writer->unfinishedRun(kAccount)->id);
     writer->friendSent(twinAt(1));
     writer->friendAwaited(twinAt(1));
-    writer->friendJudged(twinAt(1), FriendOutcome::zombie, ZombieType::blocked);
+    writer->friendJudged(twinAt(1), FriendOutcome::zombie, ZombieKind::blocked);
     writer->remarkGiven(twinAt(1), fromUtf8("A0000Tarsel检测僵尸0002"));
     // The end of the run numbers both again, the first zombie now at the second place.
     writer->remarkGiven(twinAt(2, "A0000Tarsel检测僵尸0001"), fromUtf8("A0000Tarsel检测僵尸0003"));
@@ -183,13 +183,13 @@ TEST(RunJournal, LookAlikesKeepTheirOwnOutcomesWhereverTheListPutsThemNow) {
     const std::optional<UnfinishedRun> run = writer->unfinishedRun(kAccount);
     ASSERT_TRUE(run);
     ASSERT_EQ(run->friends.size(), 2u);
-    std::multiset<std::pair<ZombieType, std::string>> outcomes;
+    std::multiset<std::pair<ZombieKind, std::string>> outcomes;
     for (const JournaledFriend& twin : run->friends) {
         EXPECT_EQ(twin.outcome, FriendOutcome::zombie);
         outcomes.insert({twin.type, toUtf8(twin.remarkGiven)});
     }
-    EXPECT_EQ(outcomes, (std::multiset<std::pair<ZombieType, std::string>>{
-                            {ZombieType::deleted, "A0000Tarsel检测僵尸0003"}, {ZombieType::blocked, "A0000Tarsel检测僵尸0002"}}));
+    EXPECT_EQ(outcomes, (std::multiset<std::pair<ZombieKind, std::string>>{
+                            {ZombieKind::deleted, "A0000Tarsel检测僵尸0003"}, {ZombieKind::blocked, "A0000Tarsel检测僵尸0002"}}));
 }
 
 TEST(RunJournal, OffersToGoOnWithARunNeitherFinishedNorGivenUp) {
@@ -218,14 +218,14 @@ TEST(RunJournal, GoingOnWritesIntoTheSameRun) {
     {
         auto writer = journal.open();
         writer->runStarted({.account = kAccount}, friends(3, 0));
-        writer->friendJudged(key("好友0"), FriendOutcome::fan, ZombieType::unknown);
+        writer->friendJudged(key("好友0"), FriendOutcome::fan, ZombieKind::unknown);
         writer->runEnded(RunEnd::closed);
     }
     auto writer = journal.open();
     id = writer->unfinishedRun(kAccount)->id;
     writer->runResumed(id);
-    writer->friendJudged(key("好友1"), FriendOutcome::zombie, ZombieType::unknown);
-    writer->friendJudged(key("好友2"), FriendOutcome::fan, ZombieType::unknown);
+    writer->friendJudged(key("好友1"), FriendOutcome::zombie, ZombieKind::unknown);
+    writer->friendJudged(key("好友2"), FriendOutcome::fan, ZombieKind::unknown);
     writer->runEnded(RunEnd::finished);
     EXPECT_FALSE(writer->unfinishedRun(kAccount));
     const auto runs = readOn(*writer, [](QSqlDatabase& db) { return readRunSummaries(db); });
@@ -250,7 +250,7 @@ TEST(RunJournal, KeepsNamesByteForByteTextsOnceAndTheFileOwnerOnly) {
                                {{{withMark, withMark, fromUtf8("男"), fromUtf8("广东")}, FriendOutcome::pending, {}},
                                 {key("好友"), FriendOutcome::pending, {}}});
             writer->friendJudged({withMark, withMark, fromUtf8("男"), fromUtf8("广东")}, FriendOutcome::fan,
-                                 ZombieType::unknown);
+                                 ZombieKind::unknown);
             if (run < 2) writer->runEnded(RunEnd::finished);
         }
         const auto stored = readOn(*writer, [](QSqlDatabase& db) {
@@ -307,7 +307,7 @@ TEST(RunJournal, AnOlderJournalIsUpgradedInPlace) {
     EXPECT_EQ(outcomesByName(*run), (std::map<Text, FriendOutcome>{{fromUtf8("好友0"), FriendOutcome::fan},
                                                                    {fromUtf8("好友1"), FriendOutcome::pending}}));
     writer->runResumed(run->id);
-    writer->friendJudged(key("好友1"), FriendOutcome::zombie, ZombieType::deleted);
+    writer->friendJudged(key("好友1"), FriendOutcome::zombie, ZombieKind::deleted);
     EXPECT_EQ(outcomesByName(*writer->unfinishedRun(kAccount)).at(fromUtf8("好友1")), FriendOutcome::zombie);
     EXPECT_TRUE(journal.told.empty());
 }
@@ -321,7 +321,7 @@ TEST(RunJournal, KeepsTheRemarkBeforeTheNewestAndANoticeBeforeTheWait) {
     const Text sending = fromUtf8("A0000Tarsel检测僵尸0003");
     const Text atTheEnd = fromUtf8("A0000Tarsel检测僵尸0000");
     writer->friendSent(key("好友0"));
-    writer->friendJudged(key("好友0"), FriendOutcome::zombie, ZombieType::deleted);
+    writer->friendJudged(key("好友0"), FriendOutcome::zombie, ZombieKind::deleted);
     writer->friendAwaited(key("好友0"));
     writer->remarkGiven(key("好友0"), sending);
     writer->remarkGiven({fromUtf8("好友0"), sending, fromUtf8("男"), fromUtf8("广东")}, atTheEnd);
@@ -335,8 +335,8 @@ TEST(RunJournal, KeepsTheRemarkBeforeTheNewestAndANoticeBeforeTheWait) {
     EXPECT_EQ(run->friends[0].remarkGivenBefore, sending);
     EXPECT_EQ(run->friends[1].outcome, FriendOutcome::waiting);
     // Still found by the remark the service may hold yet.
-    writer->friendJudged({fromUtf8("好友0"), sending, fromUtf8("男"), fromUtf8("广东")}, FriendOutcome::zombie, ZombieType::blocked);
-    EXPECT_EQ(writer->unfinishedRun(kAccount)->friends[0].type, ZombieType::blocked);
+    writer->friendJudged({fromUtf8("好友0"), sending, fromUtf8("男"), fromUtf8("广东")}, FriendOutcome::zombie, ZombieKind::blocked);
+    EXPECT_EQ(writer->unfinishedRun(kAccount)->friends[0].type, ZombieKind::blocked);
 }
 
 // A real kill -9 of a process writing the journal: every outcome it had committed is there.
@@ -350,11 +350,11 @@ TEST(RunJournal, AKilledProcessLosesAtMostTheFriendInFlight) {
         for (int i = 0; i < 5; ++i) {
             const FriendKey friendKey = key(("好友" + std::to_string(i)).c_str());
             writer.friendSent(friendKey);
-            writer.friendJudged(friendKey, i == 2 ? FriendOutcome::zombie : FriendOutcome::fan, ZombieType::unknown);
+            writer.friendJudged(friendKey, i == 2 ? FriendOutcome::zombie : FriendOutcome::fan, ZombieKind::unknown);
         }
         writer.friendSent(key("好友5"));
         writer.unfinishedRun(kAccount);  // everything before is committed once this answers
-        writer.friendJudged(key("好友5"), FriendOutcome::fan, ZombieType::unknown);  // may or may not be
+        writer.friendJudged(key("好友5"), FriendOutcome::fan, ZombieKind::unknown);  // may or may not be
         ::kill(::getpid(), SIGKILL);
     }
     int status = 0;
@@ -468,16 +468,16 @@ TEST(RunHistory, ListsRunsNewestFirstAndMarksZombiesNewSinceTheRunBefore) {
     Journal journal;
     auto writer = journal.open();
     writer->runStarted({.account = kAccount}, friends(4, 0));
-    writer->friendJudged(key("好友0"), FriendOutcome::zombie, ZombieType::deleted);
+    writer->friendJudged(key("好友0"), FriendOutcome::zombie, ZombieKind::deleted);
     writer->remarkGiven(key("好友0"), fromUtf8("A0000Tarsel检测僵尸0000"));
-    writer->friendJudged(key("好友1"), FriendOutcome::fan, ZombieType::unknown);
+    writer->friendJudged(key("好友1"), FriendOutcome::fan, ZombieKind::unknown);
     writer->runEnded(RunEnd::stopped);
     writer->runStarted({.account = kAccount}, friends(4, 0));
     for (const char* name : {"好友0", "好友3"}) {
-        writer->friendJudged(key(name), FriendOutcome::zombie, name == std::string("好友0") ? ZombieType::deleted : ZombieType::blocked);
+        writer->friendJudged(key(name), FriendOutcome::zombie, name == std::string("好友0") ? ZombieKind::deleted : ZombieKind::blocked);
         writer->remarkGiven(key(name), fromUtf8("A0000Tarsel检测僵尸0001"));
     }
-    writer->friendJudged(key("好友1"), FriendOutcome::fan, ZombieType::unknown);
+    writer->friendJudged(key("好友1"), FriendOutcome::fan, ZombieKind::unknown);
     writer->runEnded(RunEnd::finished);
 
     const auto runs = readOn(*writer, [](QSqlDatabase& db) { return readRunSummaries(db); });

@@ -1,4 +1,5 @@
 #include "text/code_pages.h"
+#include "text/gb18030_codec.h"
 
 #include <iconv.h>
 

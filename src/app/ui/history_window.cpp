@@ -9,7 +9,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "app/ui/main_window.h"
+#include "app/ui/window_font.h"
 #include "app/ui/qt_text.h"
 #include "app/ui/screen_fit.h"
 #include "core/main_view.h"

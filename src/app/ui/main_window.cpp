@@ -7,6 +7,7 @@
 #include "app/ui/screen_fit.h"
 #include "app/ui/help_window.h"
 #include "app/ui/list_keys.h"
+#include "app/ui/window_font.h"
 
 #include <QAction>
 #include <QApplication>
@@ -96,13 +97,6 @@ QMenu* topMenu(QMenuBar* bar, const QString& caption, QChar key) {
 }
 
 }  // namespace
-
-QFont windowFont() {
-    QFont font = QApplication::font();
-    font.setFamilies({u"Noto Sans CJK SC"_s, u"Source Han Sans SC"_s, u"WenQuanYi Micro Hei"_s, font.family()});
-    font.setPixelSize(12);
-    return font;
-}
 
 ClickableLabel::ClickableLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
     setCursor(Qt::PointingHandCursor);

@@ -29,11 +29,6 @@ namespace velmo {
 class HelpWindow;
 enum class HelpPage;
 
-// The font all Velmo windows are laid out for. Positions are absolute, so a
-// desktop font of another size would clip captions; the Simplified Chinese face
-// comes first so Han characters never take their Japanese shapes.
-QFont windowFont();
-
 // A label that acts like a link: clicked with the mouse, or with Enter or Space when it has the focus.
 class ClickableLabel : public QLabel {
     Q_OBJECT

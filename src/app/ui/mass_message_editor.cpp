@@ -1,7 +1,7 @@
 #include "app/ui/mass_message_editor.h"
 
 #include "app/ui/control_placement.h"
-#include "app/ui/main_window.h"
+#include "app/ui/window_font.h"
 #include "app/ui/screen_fit.h"
 
 #include <QGroupBox>

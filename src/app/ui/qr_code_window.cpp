@@ -3,6 +3,7 @@
 #include "app/ui/control_placement.h"
 
 #include "app/ui/main_window.h"
+#include "app/ui/window_font.h"
 
 #include <QCloseEvent>
 #include <QLabel>

@@ -8,6 +8,7 @@
 #include "app/ui/command_wiring.h"
 #include "app/ui/dialogs.h"
 #include "app/ui/main_window.h"
+#include "app/ui/window_font.h"
 #include "app/ui/qt_translations.h"
 #include "app/ui/velmo_icon.h"
 #include "app/ui/window_view.h"
