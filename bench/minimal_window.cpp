@@ -3,7 +3,10 @@
 // labels, buttons and a list header in the CJK window font). The characters of
 // the first argument, when given, are shown too, so that the floor can draw
 // every character Velmo's window draws and read in the same pages of the font.
+// It links libcurl as Velmo does, so the libraries that brings are in the floor too.
 // It runs until it is ended; the benchmark reads its memory from outside.
+#include <curl/curl.h>
+
 #include <QApplication>
 #include <QLabel>
 #include <QMainWindow>
@@ -16,6 +19,7 @@
 
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    if (curl_version() == nullptr) return 1;  // a use, so that the link keeps libcurl
     QApplication app(argc, argv);
     QMainWindow window;
     QFont font = QApplication::font();

@@ -32,10 +32,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Beside the libraries dpkg-shlibdeps finds: the windowing plugins (only recommended by Qt's GUI
 # library), Qt's SQLite driver for the run journal (a plugin, which dpkg-shlibdeps does not see),
-# Chinese glyphs for the window, the certificate authorities of the service's HTTPS, and libcurl,
-# which Velmo loads at its first request, where dpkg-shlibdeps does not see it either.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "qt6-qpa-plugins, libqt6sql6-sqlite, fonts-noto-cjk, ca-certificates, libcurl4 (>= 7.85)")
+# Chinese glyphs for the window, and the certificate authorities of the service's HTTPS.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6sql6-sqlite, fonts-noto-cjk, ca-certificates")
 # Qt's own dialogs and buttons in Chinese.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
 include(CPack)

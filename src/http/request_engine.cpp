@@ -10,9 +10,12 @@
 #include <string>
 #include <vector>
 
+#include <curl/curl.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
 #include "http/cookie_jar.h"
 #include "http/cookies.h"
-#include "http/curl_library.h"
 #include "http/request_headers.h"
 #include "http/url.h"
 
@@ -26,22 +29,25 @@ constexpr long kPostConnectionMaxIdleSeconds = 5;
 
 constexpr std::size_t kHeaderBufferSize = 5000;  // the original client's header buffer, terminator included
 
-// Loaded by the time anything below runs: every path starts in a request that found it.
-const CurlLibrary& libcurl() { return *curlLibrary(); }
+// curl's global state, set up once before the process's first request, on whichever thread makes it.
+bool curlReady() {
+    static const bool ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    return ready;
+}
 
 // The transport's own cookie store, one for the whole process, for requests
 // whose cookies the program does not manage.
 class ProcessCookieStore {
 public:
-    ProcessCookieStore() : share_(libcurl().shareInit()) {
-        libcurl().shareSetopt(share_, CURLSHOPT_LOCKFUNC, &ProcessCookieStore::lock);
-        libcurl().shareSetopt(share_, CURLSHOPT_UNLOCKFUNC, &ProcessCookieStore::unlock);
-        libcurl().shareSetopt(share_, CURLSHOPT_USERDATA, this);
-        libcurl().shareSetopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+    ProcessCookieStore() : share_(curl_share_init()) {
+        curl_share_setopt(share_, CURLSHOPT_LOCKFUNC, &ProcessCookieStore::lock);
+        curl_share_setopt(share_, CURLSHOPT_UNLOCKFUNC, &ProcessCookieStore::unlock);
+        curl_share_setopt(share_, CURLSHOPT_USERDATA, this);
+        curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
     }
     ProcessCookieStore(const ProcessCookieStore&) = delete;
     ProcessCookieStore& operator=(const ProcessCookieStore&) = delete;
-    ~ProcessCookieStore() { libcurl().shareCleanup(share_); }
+    ~ProcessCookieStore() { curl_share_cleanup(share_); }
     CURLSH* handle() const { return share_; }
 
 private:
@@ -60,11 +66,11 @@ ProcessCookieStore& processCookieStore() {
 }
 
 struct SlistDeleter {
-    void operator()(curl_slist* list) const { libcurl().slistFreeAll(list); }
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
 using Slist = std::unique_ptr<curl_slist, SlistDeleter>;
 
-void append(Slist& list, const std::string& line) { list.reset(libcurl().slistAppend(list.release(), line.c_str())); }
+void append(Slist& list, const std::string& line) { list.reset(curl_slist_append(list.release(), line.c_str())); }
 
 // curl drops a header given as "Name:" with no value; "Name;" sends it empty.
 Slist headerList(const std::string& block) {
@@ -111,11 +117,11 @@ public:
             if (recent_.size() > kKept) recent_.pop_back();
         }
         // The context takes a reference of its own, so a store dropped here lives on while a connection uses it.
-        libcurl().sslContextSetCertStore(context, recent_.front().store.get());
+        SSL_CTX_set1_cert_store(context, recent_.front().store.get());
     }
 
 private:
-    using StorePtr = std::unique_ptr<X509_STORE, decltype(CurlLibrary::storeFree)>;
+    using StorePtr = std::unique_ptr<X509_STORE, decltype(&X509_STORE_free)>;
     struct Entry {
         std::string caFile;
         StorePtr store;
@@ -123,12 +129,12 @@ private:
     static constexpr std::size_t kKept = 4;
 
     static StorePtr load(const std::string& caFile) {
-        StorePtr store(libcurl().storeNew(), libcurl().storeFree);
+        StorePtr store(X509_STORE_new(), X509_STORE_free);
         // curl sets these flags on each connection's store after our callback has
         // handed it this one; set from the start, its writes never change it.
-        libcurl().storeSetFlags(store.get(), X509_V_FLAG_TRUSTED_FIRST | X509_V_FLAG_PARTIAL_CHAIN);
-        libcurl().storeSetDefaultPaths(store.get());
-        if (!caFile.empty()) libcurl().storeLoadFile(store.get(), caFile.c_str());
+        X509_STORE_set_flags(store.get(), X509_V_FLAG_TRUSTED_FIRST | X509_V_FLAG_PARTIAL_CHAIN);
+        X509_STORE_set_default_paths(store.get());
+        if (!caFile.empty()) X509_STORE_load_file(store.get(), caFile.c_str());
         return store;
     }
 
@@ -164,7 +170,7 @@ std::size_t onBody(char* data, std::size_t size, std::size_t count, void* userDa
     if (transfer.body.empty()) {
         // Room for the announced length at once: growing by doubling would hold up to twice the reply.
         curl_off_t announced = -1;
-        libcurl().easyGetinfo(transfer.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+        curl_easy_getinfo(transfer.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
         if (announced > static_cast<curl_off_t>(transfer.maxBytes)) return 0;
         if (announced > 0) transfer.body.reserve(static_cast<std::size_t>(announced) + transfer.spareCapacity);
     }
@@ -233,7 +239,7 @@ public:
     ThreadConnections(const ThreadConnections&) = delete;
     ThreadConnections& operator=(const ThreadConnections&) = delete;
     ~ThreadConnections() {
-        for (const Cache& cache : idle_) libcurl().multiCleanup(cache.multi);
+        for (const Cache& cache : idle_) curl_multi_cleanup(cache.multi);
     }
 
     struct Cache {
@@ -245,7 +251,7 @@ public:
         // Caches of another trust setting are done with: the program sets it once, tests change it.
         std::erase_if(idle_, [&](const Cache& cache) {
             if (cache.caFile == caFile) return false;
-            libcurl().multiCleanup(cache.multi);
+            curl_multi_cleanup(cache.multi);
             return true;
         });
         if (idle_.empty()) return {newMulti(), caFile};
@@ -257,9 +263,9 @@ public:
 
 private:
     static CURLM* newMulti() {
-        CURLM* multi = libcurl().multiInit();
+        CURLM* multi = curl_multi_init();
         // A worker talks to a few hosts at most: login, web, push, update.
-        libcurl().multiSetopt(multi, CURLMOPT_MAXCONNECTS, 8L);
+        curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, 8L);
         return multi;
     }
 
@@ -274,23 +280,23 @@ thread_local ThreadConnections threadConnections;
 std::optional<RequestFailureKind> perform(Transfer& transfer, CURLM* multi, const std::stop_token& stop,
                                           Clock::time_point deadline, Clock::duration silence,
                                           Clock::duration finishAfterStop) {
-    libcurl().multiAddHandle(multi, transfer.easy);
+    curl_multi_add_handle(multi, transfer.easy);
     const RequestWaitPump pump = currentPump.load();
     const bool pumping = pump != nullptr && pump();
     std::optional<RequestFailureKind> failure = RequestFailureKind::none;
     {
-        std::stop_callback wake(stop, [multi] { libcurl().multiWakeup(multi); });
+        std::stop_callback wake(stop, [multi] { curl_multi_wakeup(multi); });
         std::optional<Clock::time_point> abandonAt;
         int running = 1;
         while (true) {
             if (!abandonAt && stop.stop_requested()) abandonAt = Clock::now() + finishAfterStop;
-            if (libcurl().multiPerform(multi, &running) != CURLM_OK) {
+            if (curl_multi_perform(multi, &running) != CURLM_OK) {
                 failure = RequestFailureKind::other;
                 break;
             }
             if (running == 0) {
                 int queued = 0;
-                const CURLMsg* message = libcurl().multiInfoRead(multi, &queued);
+                const CURLMsg* message = curl_multi_info_read(multi, &queued);
                 failure = message != nullptr && message->msg == CURLMSG_DONE ? failureKindOf(message->data.result)
                                                                            : RequestFailureKind::other;
                 break;
@@ -307,11 +313,11 @@ std::optional<RequestFailureKind> perform(Transfer& transfer, CURLM* multi, cons
             }
             const auto untilLimit = std::chrono::ceil<std::chrono::milliseconds>(limit - now);
             const auto wait = pumping ? std::min(untilLimit, kPumpInterval) : untilLimit;
-            libcurl().multiPoll(multi, nullptr, 0, static_cast<int>(wait.count()), nullptr);
+            curl_multi_poll(multi, nullptr, 0, static_cast<int>(wait.count()), nullptr);
             if (pumping) pump();
         }
     }
-    libcurl().multiRemoveHandle(multi, transfer.easy);
+    curl_multi_remove_handle(multi, transfer.easy);
     return failure;
 }
 
@@ -322,7 +328,7 @@ void finishWith(ThreadConnections::Cache cache, bool clean) {
     if (clean) {
         threadConnections.keep(std::move(cache));
     } else {
-        libcurl().multiCleanup(cache.multi);
+        curl_multi_cleanup(cache.multi);
     }
 }
 
@@ -348,72 +354,72 @@ HttpMethod httpMethodFromNumber(int method) {
 
 HttpReply HttpRequestEngine(const HttpRequest& request, std::stop_token stop) {
     if (stop.stop_requested()) return {};
-    if (curlLibrary() == nullptr) return {.failure = {RequestFailureKind::other, urlHost(request.url)}};
-    std::unique_ptr<CURL, decltype(CurlLibrary::easyCleanup)> easy(libcurl().easyInit(), libcurl().easyCleanup);
+    if (!curlReady()) return {.failure = {RequestFailureKind::other, urlHost(request.url)}};
+    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> easy(curl_easy_init(), curl_easy_cleanup);
     if (!easy) return {.failure = {RequestFailureKind::other, urlHost(request.url)}};
     CURL* curl = easy.get();
 
     const bool secure = startsWithNoCase(request.url, "https://");
     const std::string target = std::string(secure ? "https://" : "http://") + urlHost(request.url) + ":" +
                                std::to_string(urlPort(request.url)) + urlPath(request.url);
-    libcurl().easySetopt(curl, CURLOPT_URL, target.c_str());
-    libcurl().easySetopt(curl, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
-    libcurl().easySetopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_URL, target.c_str());
+    curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     // The page's URL, secrets included, goes along as Referer: never in clear.
-    libcurl().easySetopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
-    libcurl().easySetopt(curl, CURLOPT_FOLLOWLOCATION, request.noRedirect ? 0L : 1L);
-    libcurl().easySetopt(curl, CURLOPT_MAXREDIRS, 10L);
-    libcurl().easySetopt(curl, CURLOPT_NOSIGNAL, 1L);
-    libcurl().easySetopt(curl, CURLOPT_PROXY, "");  // direct, whatever proxy the environment names
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, request.noRedirect ? 0L : 1L);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_PROXY, "");  // direct, whatever proxy the environment names
     // No bundle of curl's own: it would read it for every connection, into the shared store.
-    libcurl().easySetopt(curl, CURLOPT_CAINFO, static_cast<char*>(nullptr));
-    libcurl().easySetopt(curl, CURLOPT_CAPATH, static_cast<char*>(nullptr));
+    curl_easy_setopt(curl, CURLOPT_CAINFO, static_cast<char*>(nullptr));
+    curl_easy_setopt(curl, CURLOPT_CAPATH, static_cast<char*>(nullptr));
     const char* caSetting = std::getenv("VELMO_CA_FILE");
     const std::string caFile = caSetting != nullptr ? caSetting : "";
-    libcurl().easySetopt(curl, CURLOPT_SSL_CTX_FUNCTION, &shareTrustStore);
-    libcurl().easySetopt(curl, CURLOPT_SSL_CTX_DATA, &caFile);
+    curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, &shareTrustStore);
+    curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, &caFile);
 
     const std::string agent = userAgentFor(request.extraHeaders);
-    libcurl().easySetopt(curl, CURLOPT_USERAGENT, agent.c_str());
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, agent.c_str());
 
     const std::string cookieText = request.cookies != nullptr ? request.cookies->text() : std::string();
     const Slist headers = headerList(buildHeaderBlock(request.extraHeaders, request.url, cookieText));
-    libcurl().easySetopt(curl, CURLOPT_HTTPHEADER, headers.get());
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
     const Slist connectTo = connectToList();
-    libcurl().easySetopt(curl, CURLOPT_CONNECT_TO, connectTo.get());
-    libcurl().easySetopt(curl, CURLOPT_SOCKOPTFUNCTION, &countConnection);
+    curl_easy_setopt(curl, CURLOPT_CONNECT_TO, connectTo.get());
+    curl_easy_setopt(curl, CURLOPT_SOCKOPTFUNCTION, &countConnection);
 
     // Over plain HTTP the store stays out of it: its session cookies would go out in clear.
     if (request.cookies == nullptr && secure) {
-        libcurl().easySetopt(curl, CURLOPT_SHARE, processCookieStore().handle());
-        libcurl().easySetopt(curl, CURLOPT_COOKIEFILE, "");
+        curl_easy_setopt(curl, CURLOPT_SHARE, processCookieStore().handle());
+        curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");
     }
 
     const Bytes& body = request.bodyBytes.empty() ? request.bodyText : request.bodyBytes;
     switch (request.method) {
         case HttpMethod::get:
-            libcurl().easySetopt(curl, CURLOPT_MAXAGE_CONN, kConnectionMaxIdleSeconds);
-            libcurl().easySetopt(curl, CURLOPT_HTTPGET, 1L);
+            curl_easy_setopt(curl, CURLOPT_MAXAGE_CONN, kConnectionMaxIdleSeconds);
+            curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
             break;
         case HttpMethod::post:
             // On a kept connection the server is closing just then, curl sends the request again on a new
             // one, and a text could reach a friend twice; a POST takes only a connection used moments ago.
-            libcurl().easySetopt(curl, CURLOPT_MAXAGE_CONN, kPostConnectionMaxIdleSeconds);
-            libcurl().easySetopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-            libcurl().easySetopt(curl, CURLOPT_POSTFIELDS, body.data());
+            curl_easy_setopt(curl, CURLOPT_MAXAGE_CONN, kPostConnectionMaxIdleSeconds);
+            curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+            curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
             break;
         case HttpMethod::head:
-            libcurl().easySetopt(curl, CURLOPT_MAXAGE_CONN, kConnectionMaxIdleSeconds);
-            libcurl().easySetopt(curl, CURLOPT_NOBODY, 1L);
+            curl_easy_setopt(curl, CURLOPT_MAXAGE_CONN, kConnectionMaxIdleSeconds);
+            curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
             break;
     }
 
     const RequestLimits limits = requestLimits();
     Transfer transfer{.easy = curl, .maxBytes = limits.maxReplyBytes, .spareCapacity = request.spareCapacity};
-    libcurl().easySetopt(curl, CURLOPT_WRITEFUNCTION, &onBody);
-    libcurl().easySetopt(curl, CURLOPT_WRITEDATA, &transfer);
-    libcurl().easySetopt(curl, CURLOPT_HEADERFUNCTION, &onHeaderLine);
-    libcurl().easySetopt(curl, CURLOPT_HEADERDATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &onBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &onHeaderLine);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
 
     const auto total = request.timeLimit > std::chrono::milliseconds::zero() ? request.timeLimit : limits.total;
     const auto silence = request.longPoll ? limits.longPollSilence : limits.silence;
