@@ -11,7 +11,7 @@ public:
     void setCaption(Caption, const Text&) override {}
     void setChecked(CheckBox, bool) override {}
     void setHeadImage(const Bytes&) override {}
-    void setStatusText(int, const Text&) override {}
+    void setStatusText(StatusPart, const Text&) override {}
     void showProgress(int, int, std::optional<int>) override {}
     void showFriendRow(int) override {}
     void showMessage(const Text&) override {}

@@ -12,6 +12,7 @@
 #include "contacts/name_list_import.h"
 #include "core/ini_file.h"
 #include "core/log_folders.h"
+#include "core/program_version.h"
 #include "core/save_failure.h"
 #include "core/session_end.h"
 #include "core/wait.h"
@@ -29,7 +30,7 @@ namespace {
 
 // The program's own captions, converted once from the UTF-8 source.
 struct ShellTexts {
-    Text windowCaption = fromUtf8("VelmoV3.0.5 --- 全网首发 微信好友管理辅助软件 快速找出你的僵尸粉！");
+    Text windowCaption = fromUtf8("VelmoV") + kVersionText + fromUtf8(" --- 全网首发 微信好友管理辅助软件 快速找出你的僵尸粉！");
     Text runningTime = fromUtf8("运行时间：");
     Text day = fromUtf8("天 ");
     Text versionKey = fromUtf8("版本号 ");
@@ -80,7 +81,7 @@ Text runningTimeText(std::chrono::seconds elapsed) {
 Program::Program(RunSettings settings, MainView& view)
     : state_(std::move(settings)),
       view_(view),
-      journal_(state_.runPath("velmo.db"), [&view](const Text& problem) { view.setStatusText(1, problem); }),
+      journal_(state_.runPath("velmo.db"), [&view](const Text& problem) { view.setStatusText(StatusPart::message, problem); }),
       login_(state_, view_,
              LoginSteps{.resetSession =
                             [this] {
@@ -129,7 +130,7 @@ void Program::tellIfRunDirectoryUnwritable() {
     for (const auto& folder : {state_.settings().runDir, state_.logDir()}) {
         const std::error_code error = tryWritingIn(folder);
         if (!error) continue;
-        view_.setStatusText(1, fromUtf8("无法写入文件夹“") + fromUtf8(folder.string()) + fromUtf8("”（") +
+        view_.setStatusText(StatusPart::message, fromUtf8("无法写入文件夹“") + fromUtf8(folder.string()) + fromUtf8("”（") +
                                    fileErrorReason(error) + fromUtf8("），日志、设置和检测结果都不会被保存"));
         return;
     }
@@ -169,7 +170,7 @@ void Program::logOut() {
     screening_.logOut();
     resetSession();
     setLoginCaption(shellTexts().logIn);
-    view_.setStatusText(1, fromUtf8("已退出登录"));
+    view_.setStatusText(StatusPart::message, fromUtf8("已退出登录"));
 }
 
 void Program::loginButtonClicked() {
@@ -212,7 +213,7 @@ void Program::onSessionEnded(int code) {
     sessionEnd_ = std::stop_source();
     view_.setCaption(Caption::标签_登录状态, fromUtf8("登录状态：已断开"));
     setLoginCaption(shellTexts().logIn);
-    view_.setStatusText(1, sessionEndText(code));
+    view_.setStatusText(StatusPart::message, sessionEndText(code));
 }
 
 bool Program::loadContactsAndShow(std::stop_token stop, bool withGroupDetails) {
@@ -235,7 +236,7 @@ void Program::restartSyncLoop() {
 bool Program::refusedWhileListsInUse() {
     if (!screening_.running() && !deletingRemarks_ && !exportingMembers_) return false;
     static const Text busy = fromUtf8("正在筛选、备注或导出，列表不能更换：请等它结束或点“停止”后再试");
-    view_.setStatusText(1, busy);
+    view_.setStatusText(StatusPart::message, busy);
     return true;
 }
 
@@ -244,7 +245,7 @@ void Program::refreshContacts() {
     refreshing_ = true;
     const GuiOperationStop stop(closingToken(), sessionEnd_.get_token());
     // The page count is done with; a failure's reason stays.
-    if (loadContactsAndShow(stop.token(), false)) view_.setStatusText(1, {});
+    if (loadContactsAndShow(stop.token(), false)) view_.setStatusText(StatusPart::message, {});
     refreshing_ = false;
 }
 
@@ -329,8 +330,8 @@ void Program::shutdown() {
 void Program::showUpdateLogOnce() {
     const auto file = state_.runPath(kVersionFile);
     const int shown = leadingNumber(readIniValue(file, kVersionSection, shellTexts().versionKey));
-    if (shown == ProgramState::kProgramVersion) return;
-    writeIniValue(file, kVersionSection, shellTexts().versionKey, std::to_string(ProgramState::kProgramVersion));
+    if (shown == kUpdateNumber) return;
+    writeIniValue(file, kVersionSection, shellTexts().versionKey, std::to_string(kUpdateNumber));
     view_.showUpdateLogModal();
 }
 
@@ -338,7 +339,7 @@ void Program::showRunningTime(std::stop_token stop) {
     do {
         const auto elapsed = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now() -
                                                                              state_.startTime());
-        view_.setStatusText(0, runningTimeText(elapsed));
+        view_.setStatusText(StatusPart::runningTime, runningTimeText(elapsed));
     } while (waitWithEvents(1000, stop));
 }
 

@@ -9,6 +9,7 @@
 
 #include "core/main_view.h"
 #include "core/program_state.h"
+#include "core/program_version.h"
 #include "core/run_settings.h"
 #include "core/wait.h"
 #include "text/code_pages.h"
@@ -48,7 +49,7 @@ int fetchLatestVersion(const std::string& url, std::stop_token stop) {
 
 bool checkForUpdate(const RunSettings& settings, MainView& view, std::stop_token stop) {
     if (settings.updateHost.empty()) return false;
-    if (fetchLatestVersion(updateInfoUrl(settings.updateHost), stop) <= ProgramState::kProgramVersion) return false;
+    if (fetchLatestVersion(updateInfoUrl(settings.updateHost), stop) <= kUpdateNumber) return false;
     if (!view.askOkCancel(fromUtf8("有新版本,是否更新?"))) return false;
     // Whether the updater could start is not examined: the program ends either way.
     QProcess::startDetached(QString::fromStdString((settings.runDir / kUpdater).string()),

@@ -78,7 +78,7 @@ bool loadContacts(ProgramState& state, const WebClient& web, MainView& view) {
     Text seq = "0";
     std::unordered_set<Text> seenSeqs;
     for (int pageNumber = 1;; ++pageNumber) {
-        view.setStatusText(1, pageStatusText(pageNumber));
+        view.setStatusText(StatusPart::message, pageStatusText(pageNumber));
         for (bool firstTry = true, isJson = false; !isJson; firstTry = false) {
             if (!waitWithEvents(firstTry ? 1000 : 4000, stop)) return false;
             const std::string url = contactUrl(session, seq);
@@ -91,7 +91,7 @@ bool loadContacts(ProgramState& state, const WebClient& web, MainView& view) {
         }
         // An error reply (an expired session's is long enough to pass) is no list: the old lists stay.
         if (!contacts.ret.empty() && contacts.ret != "0") {
-            view.setStatusText(1, refusedText(contacts.ret));
+            view.setStatusText(StatusPart::message, refusedText(contacts.ret));
             return false;
         }
         // Also ends a reply without Seq, and a service that names a page it gave already.

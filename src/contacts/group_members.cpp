@@ -24,7 +24,7 @@ void readGroupDetails(ProgramState& state, const WebClient& web, MainView& view)
         state, web, items, "", "qun-",
         [&view](std::size_t, std::size_t) {
             static const Text reading = fromUtf8("正在读取群聊信息…");
-            view.setStatusText(1, reading);
+            view.setStatusText(StatusPart::message, reading);
         },
         [&](const JsonNode& chat) {
             const Text id = stripQuotes(chat["UserName"].raw());
@@ -61,7 +61,7 @@ bool readGroupMembers(ProgramState& state, MainView& view, const WebClient& web)
     const bool done = askInBatches(
         state, web, items, "&pass_ticket=" + state.session().passTicket, "qun_ex-",
         [&](std::size_t last, std::size_t total) {
-            view.setStatusText(1, progress + std::to_string(last) + "/" + std::to_string(total));
+            view.setStatusText(StatusPart::message, progress + std::to_string(last) + "/" + std::to_string(total));
         },
         [&](const JsonNode& member) { members.push_back(readContactRecord(member)); });
     if (done) state.contacts().setGroupMembers(std::move(members));

@@ -30,6 +30,9 @@ enum class CheckBox {
     选择框_备注所有,
 };
 
+// The status bar's parts: the running time, and what the program is doing (progress, failures, outcomes).
+enum class StatusPart { runningTime = 0, message = 1 };
+
 class MainView {
 public:
     virtual ~MainView() = default;
@@ -39,8 +42,7 @@ public:
     // The head image of the profile panel; empty bytes clear it.
     virtual void setHeadImage(const Bytes& picture) = 0;
     virtual void setChecked(CheckBox control, bool checked) = 0;
-    // Part 0 shows the running time, part 1 progress and failures.
-    virtual void setStatusText(int part, const Text& text) = 0;
+    virtual void setStatusText(StatusPart part, const Text& text) = 0;
     // A run's progress beside the status text: friends done of all, and the
     // estimated seconds left when known. A total of 0 hides it.
     virtual void showProgress(int done, int total, std::optional<int> secondsLeft) = 0;

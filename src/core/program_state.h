@@ -72,7 +72,6 @@ struct ScreeningOptions {
 
 class ProgramState {
 public:
-    static constexpr int kProgramVersion = 9012;
     static constexpr int kResultColumn = 4;  // the friend list's "结果" column
 
     explicit ProgramState(RunSettings settings);

@@ -2,11 +2,12 @@
 
 #include <charconv>
 
+#include "core/service_ret.h"
 #include "text/code_pages.h"
 
 namespace velmo {
 
-bool isSessionEndCode(int code) { return code >= 1100 && code <= 1102; }
+bool isSessionEndCode(int code) { return code >= kRetLoggedOutOnPhone && code <= kRetSessionInvalid; }
 
 bool isSessionEndCode(std::string_view retcode) {
     int code = 0;
@@ -15,9 +16,9 @@ bool isSessionEndCode(std::string_view retcode) {
 }
 
 Text sessionEndText(int code) {
-    const char* why = code == 1100   ? "已在手机上退出网页登录"
-                      : code == 1101 ? "帐号已在别处登录"
-                                     : "登录已失效";
+    const char* why = code == kRetLoggedOutOnPhone    ? "已在手机上退出网页登录"
+                      : code == kRetLoggedInElsewhere ? "帐号已在别处登录"
+                                                      : "登录已失效";
     return fromUtf8("连接已断开：") + fromUtf8(why) + fromUtf8("（") + std::to_string(code) +
            fromUtf8("），请重新扫码登录");
 }

@@ -45,7 +45,7 @@ void AwaitedNotices::settle(const ScreeningContext& context) {
 bool AwaitedNotices::awaitAll(const ScreeningContext& context) {
     static const Text waiting = fromUtf8("正在等待通知…");
     if (awaited_.empty()) return !context.stopped();
-    context.view.setStatusText(1, waiting);
+    context.view.setStatusText(StatusPart::message, waiting);
     for (settle(context); !awaited_.empty(); settle(context)) {
         if (context.stopped() || !waitWithEvents(kPollMilliseconds, context.stop)) return false;
     }

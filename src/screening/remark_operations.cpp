@@ -75,7 +75,7 @@ int setRemarkName(const ScreeningContext& context, const Text& userName, const T
 
 bool remarkZombiesAfterRun(const ScreeningContext& context) {
     static const Text remarking = fromUtf8("备注僵尸…");
-    context.view.setStatusText(1, remarking);
+    context.view.setStatusText(StatusPart::message, remarking);
     ListTable& rows = context.state.friendRows();
     const int total = rows.countCells(ProgramState::kResultColumn, resultMarks().zombie);
     // A friend who is no zombie now may hold a zombie remark from earlier: the numbers go on after it.
@@ -105,14 +105,14 @@ bool remarkZombiesAfterRun(const ScreeningContext& context) {
         if (context.stopped()) return false;
         ++remarked;
         given.push_back({userName, remark});
-        context.view.setStatusText(1, progressText(texts().zombieProgress, remarked, total));
+        context.view.setStatusText(StatusPart::message, progressText(texts().zombieProgress, remarked, total));
     }
     if (given.empty()) return !context.stopped();
     const std::optional<int> notHeld = readBackRemarks(context, given);
     if (!notHeld) return false;
     if (*notHeld > 0) {
         // The remarks the service did not keep count as failed.
-        context.view.setStatusText(1, progressText(texts().zombieProgress, remarked - *notHeld, total) +
+        context.view.setStatusText(StatusPart::message, progressText(texts().zombieProgress, remarked - *notHeld, total) +
                                           texts().notHeldBefore + std::to_string(*notHeld) + texts().notHeldAfter);
     }
     return !context.stopped();
@@ -141,7 +141,7 @@ bool remarkAllFriends(const ScreeningContext& context) {
     }
     progress.finish();
     if (context.stopped()) return false;
-    context.view.setStatusText(1, fromUtf8("强制备注完成：共") + std::to_string(remarked) + fromUtf8("人"));
+    context.view.setStatusText(StatusPart::message, fromUtf8("强制备注完成：共") + std::to_string(remarked) + fromUtf8("人"));
     return true;
 }
 
@@ -192,7 +192,7 @@ std::optional<ZombieRemarksDeleted> deleteZombieRemarks(const ScreeningContext& 
             if (context.stopped()) return std::nullopt;
             ++(ret == 0 ? result.cleared : result.failed);
         }
-        context.view.setStatusText(1, progressText(texts().deleteProgress, i, count));
+        context.view.setStatusText(StatusPart::message, progressText(texts().deleteProgress, i, count));
     }
     return result;
 }

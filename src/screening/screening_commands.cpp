@@ -56,7 +56,7 @@ ScreeningCommands::ScreeningCommands(ProgramState& state, MainView& view) : stat
 void ScreeningCommands::toggleRun() {
     if (running_) {
         stop();
-        view_.setStatusText(1, texts().stopped + howFarStopped());
+        view_.setStatusText(StatusPart::message, texts().stopped + howFarStopped());
     } else {
         startRun();
     }
@@ -66,18 +66,18 @@ void ScreeningCommands::startRun() {
     if (running_) return;
     // Nothing can be sent in a session the service ended; a run would only fail friend after friend.
     if (state_.sessionEnded()) {
-        view_.setStatusText(1, texts().sessionGone);
+        view_.setStatusText(StatusPart::message, texts().sessionGone);
         return;
     }
     const ScreeningOptions options = state_.screeningOptions();
     if (options.sendInterval.empty() || options.failurePause.empty()) {
-        view_.setStatusText(1, options.sendInterval.empty() ? texts().noInterval : texts().noFailurePause);
+        view_.setStatusText(StatusPart::message, options.sendInterval.empty() ? texts().noInterval : texts().noFailurePause);
         return;
     }
     const bool screening = options.remarkZombies;
     // A run that sends nothing would clear every tick and call every friend a fan.
     if (screening && sendableLines(state_.massMessageLines()).empty()) {
-        view_.setStatusText(1, nothingToSendText());
+        view_.setStatusText(StatusPart::message, nothingToSendText());
         return;
     }
     bool resuming = false;
@@ -107,7 +107,7 @@ void ScreeningCommands::startRun() {
         RunJournalPort& journal = state_.runJournal();
         journal.runResumed(journalRunId_);
         if (resuming) {
-            view_.setStatusText(1, texts().restored + std::to_string(judged) + texts().people);
+            view_.setStatusText(StatusPart::message, texts().restored + std::to_string(judged) + texts().people);
         } else {
             journal.runEnded(RunEnd::abandoned);
             // The zombies of the old run were kept for it; a new run finds them anew.
@@ -174,7 +174,7 @@ void ScreeningCommands::tellIfRunToGoOn() {
             if (journaled) run = BrokenOffRun::fromJournal(journaled->friends);
         }
         if (!run || stop.stop_requested() || running_) return;
-        view_.setStatusText(1, texts().goOnAfterLogin + howFarText(*run) + texts().clickStart);
+        view_.setStatusText(StatusPart::message, texts().goOnAfterLogin + howFarText(*run) + texts().clickStart);
     });
 }
 
@@ -275,7 +275,7 @@ void ScreeningCommands::togglePause() {
     pauseShown_ = !pauseShown_;
     state_.setScreeningPaused(pauseShown_);
     view_.setCaption(Caption::按钮_暂停群发, pauseShown_ ? texts().resume : texts().pause);
-    if (running_) view_.setStatusText(1, pauseShown_ ? texts().paused : texts().goingOn);
+    if (running_) view_.setStatusText(StatusPart::message, pauseShown_ ? texts().paused : texts().goingOn);
 }
 
 void ScreeningCommands::resetPause() {

@@ -135,7 +135,7 @@ bool screeningRun(const ScreeningContext& context, RunStart start, AwaitedNotice
         if (!rows.ticked(row) || (resuming && judged(row))) continue;
         const auto record = context.state.contacts().friendAt(i);
         if (!record) break;  // the list was read anew meanwhile
-        context.view.setStatusText(1, sendingText(progress.done() + 1, progress.total(), record->nickName));
+        context.view.setStatusText(StatusPart::message, sendingText(progress.done() + 1, progress.total(), record->nickName));
         context.view.showFriendRow(row);
         served.push_back({.rowNumber = row + 1, .userName = record->userName, .sequence = sequence++});
         if (!serveFriend(context, served.back(), interval, notices, toRemark) ||
@@ -153,7 +153,7 @@ bool screeningRun(const ScreeningContext& context, RunStart start, AwaitedNotice
     toRemark.takeAll();  // the end of the run remarks every zombie
     progress.finish();
     if (!remarkZombiesAfterRun(context)) return false;
-    context.view.setStatusText(1, runSummaryText(context.state));
+    context.view.setStatusText(StatusPart::message, runSummaryText(context.state));
     return true;
 }
 

@@ -21,7 +21,6 @@ namespace {
 constexpr std::string_view kSendTemplate =
     R"({"BaseRequest":{"Uin":#uin,"Sid":"#sid","Skey":"#skey","DeviceID":"#d"},"Msg":{"Type":1,"Content":"#xx","FromUserName":"#fs","ToUserName":"#js","LocalID":"#l","ClientMsgId":"#l"},"Scene":0})";
 constexpr int kPieceGapMilliseconds = 500;
-constexpr int kRetTooFrequent = 1205;
 constexpr int kLongestPauseSeconds = 3600;
 
 // The bytes of the GB18030 character that starts at `at`: one for ASCII and
@@ -114,7 +113,7 @@ bool sendToFriend(const ScreeningContext& context) {
         messagePieces(pickMassText(sendableLines(context.state.massMessageLines()), job.sequence));
     if (pieces.empty()) {
         // The texts were emptied in the editor during the run: nobody can be judged any more.
-        context.view.setStatusText(1, nothingToSendText());
+        context.view.setStatusText(StatusPart::message, nothingToSendText());
         return false;
     }
     const SessionState session = context.state.session();
@@ -163,7 +162,7 @@ bool failureCountdown(const ScreeningContext& context, FailureKind kind) {
     const Text label = seconds != basePause ? doubled + std::to_string(seconds) + secondsThen : countdown;
     for (int k = 1; k <= seconds; ++k) {
         if (!waitWithEvents(1000, context.stop)) return false;
-        context.view.setStatusText(1, label + std::to_string(seconds - k));
+        context.view.setStatusText(StatusPart::message, label + std::to_string(seconds - k));
     }
     return !context.stopped();
 }

@@ -58,7 +58,7 @@ LoginResult QrLogin::runLoginSequence(std::stop_token outerStop) {
     const Text failureText = loginFailureText(result);
     if (!failureText.empty()) {
         const Text detail = failureDetail_.empty() ? Text() : fromUtf8("：") + failureDetail_;
-        view_.setStatusText(1, failureText + detail + requestFailureNote(failure_));
+        view_.setStatusText(StatusPart::message, failureText + detail + requestFailureNote(failure_));
     }
     // The service's refusal says what the account can do instead; it must not pass unseen.
     if (result == LoginResult::refused) view_.showMessage(failureDetail_);
@@ -67,7 +67,7 @@ LoginResult QrLogin::runLoginSequence(std::stop_token outerStop) {
 
 // Every status text of the road is written here, on the GUI thread, so none
 // can overtake another on its way to the window.
-void QrLogin::showStep(LoginStep step) { view_.setStatusText(1, loginStepText(step)); }
+void QrLogin::showStep(LoginStep step) { view_.setStatusText(StatusPart::message, loginStepText(step)); }
 
 LoginResult QrLogin::runSteps(std::stop_token outerStop) {
     runStop_ = std::stop_source();

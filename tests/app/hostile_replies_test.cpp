@@ -306,10 +306,10 @@ protected:
         ASSERT_EQ(result, row.outcome);
         if (result != LoginResult::loggedIn) {
             // The step's own text, then what failed on the network, if anything did.
-            EXPECT_TRUE(toUtf8(view_.status(1)).starts_with(toUtf8(loginFailureText(result)))) << toUtf8(view_.status(1));
+            EXPECT_TRUE(toUtf8(view_.status(StatusPart::message)).starts_with(toUtf8(loginFailureText(result)))) << toUtf8(view_.status(StatusPart::message));
             return;
         }
-        EXPECT_EQ(toUtf8(view_.status(1)), "登录成功");
+        EXPECT_EQ(toUtf8(view_.status(StatusPart::message)), "登录成功");
 
         const auto friends = program_.state().contacts().friends();
         if (row.failure.kind == SimFailure::Kind::repeatedSeq) {

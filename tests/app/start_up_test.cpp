@@ -90,7 +90,7 @@ TEST_F(StartUp, RemovesWhatAKilledWriteLeftAndKeepsTheSettingsWhole) {
     EXPECT_FALSE(fs::exists(run("zi_zeru_ve.ini.velmo-tmp")));
     EXPECT_EQ(iniVersion(), "9012");
     EXPECT_EQ(view_.updateLogShown(), 1);
-    EXPECT_TRUE(view_.status(1).empty());
+    EXPECT_TRUE(view_.status(StatusPart::message).empty());
 }
 
 TEST_F(StartUp, SaysOnceWhichFolderCannotBeWritten) {
@@ -102,7 +102,7 @@ TEST_F(StartUp, SaysOnceWhichFolderCannotBeWritten) {
         Program program(std::move(blocked), view_);
         program.startUp();
     }
-    EXPECT_EQ(view_.statusHistory(1), std::vector<Text>{fromUtf8("无法写入文件夹“" + run("blocked").string() +
+    EXPECT_EQ(view_.statusHistory(StatusPart::message), std::vector<Text>{fromUtf8("无法写入文件夹“" + run("blocked").string() +
                                                                   "”（文件夹不存在），日志、设置和检测结果都不会被保存")});
 }
 
@@ -149,10 +149,10 @@ TEST_F(StartUp, TheClockShowsTheRunningTime) {
     Program program(settings(), view_);
     program.startUp();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (view_.status(0).empty() && std::chrono::steady_clock::now() < deadline) {
+    while (view_.status(StatusPart::runningTime).empty() && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    EXPECT_EQ(toUtf8(view_.status(0)), "运行时间：0天 0:0:0");
+    EXPECT_EQ(toUtf8(view_.status(StatusPart::runningTime)), "运行时间：0天 0:0:0");
 }
 
 TEST(RunningTimeText, WritesDaysAndTimeWithoutLeadingZeros) {

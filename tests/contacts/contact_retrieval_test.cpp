@@ -84,7 +84,7 @@ TEST_F(LoadContacts, FetchesShortAndUnreadableRepliesAgain) {
     ASSERT_EQ(sent.size(), 4u);
     EXPECT_EQ(sent[3].queryValue("seq"), "0");
     // Four requests for one page.
-    EXPECT_EQ(view_.statusHistory(1), std::vector<Text>{fromUtf8("正在读取联系人（第1页）…")});
+    EXPECT_EQ(view_.statusHistory(StatusPart::message), std::vector<Text>{fromUtf8("正在读取联系人（第1页）…")});
 }
 
 TEST_F(LoadContacts, EndsWhenAPageHasNoSeq) {
@@ -121,7 +121,7 @@ TEST_F(LoadContacts, AnErrorReplyIsAFailedRetrievalThatKeepsTheLists) {
         ASSERT_EQ(fixture_.state().contacts().friends().size(), 1u);
         EXPECT_EQ(fixture_.state().contacts().friends()[0].userName, "@old");
         EXPECT_EQ(fixture_.state().contacts().groups().size(), 1u);
-        EXPECT_EQ(toUtf8(view_.status(1)), "读取联系人失败：服务回答 Ret " + c.ret + "，好友列表保持原样");
+        EXPECT_EQ(toUtf8(view_.status(StatusPart::message)), "读取联系人失败：服务回答 Ret " + c.ret + "，好友列表保持原样");
     }
 }
 

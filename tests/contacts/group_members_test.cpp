@@ -116,7 +116,7 @@ TEST_F(GroupMembers, TheExportReadsTheStrangersOnceAndWritesOneRowEach) {
     ASSERT_EQ(batches.size() - loginBatches, expectedBatches);
     const auto first = JsonReader::fromUtf8(batches[loginBatches].body);
     EXPECT_EQ(first["List"].at(0)["UserName"].rawUtf8(), "\"" + strangers[0].userName + "\"");
-    EXPECT_EQ(toUtf8(fixture_.view().status(1)),
+    EXPECT_EQ(toUtf8(fixture_.view().status(StatusPart::message)),
               "读取群成员信息进度:" + std::to_string(strangers.size()) + "/" + std::to_string(strangers.size()));
     EXPECT_EQ(toUtf8(fixture_.view().messages().back()), "已保存到运行目录下'\\群成员信息.txt'");
 

@@ -73,7 +73,7 @@ protected:
             return std::nullopt;
         });
     }
-    std::string status() { return toUtf8(fixture_.view().status(1)); }
+    std::string status() { return toUtf8(fixture_.view().status(StatusPart::message)); }
     // The first number the end of a run gives: after the highest zombie remark a friend who is no zombie holds.
     int firstZombieNumber() {
         const auto zombies = zombieNames();
@@ -88,7 +88,7 @@ protected:
     }
     // Whether the status bar has said that during the run.
     bool said(const std::string& text) {
-        for (const Text& shown : fixture_.view().statusHistory(1)) {
+        for (const Text& shown : fixture_.view().statusHistory(StatusPart::message)) {
             if (toUtf8(shown) == text) return true;
         }
         return false;
@@ -447,7 +447,7 @@ TEST_F(ScreeningRoad, ARunWithNothingToSendDoesNotStartAndSaysWhy) {
             std::filesystem::remove(fixture_.login().runDir() / "群发信息.txt");
             loadMassMessages(fixture_.state());
         }
-        fixture_.view().setStatusText(1, {});
+        fixture_.view().setStatusText(StatusPart::message, {});
         fixture_.program().screening().toggleRun();
         EXPECT_FALSE(fixture_.program().screening().running());
         EXPECT_TRUE(status().starts_with("没有可发送的内容")) << status();
@@ -511,7 +511,7 @@ TEST_F(ScreeningRoad, TheListsCannotBeReplacedWhileARunWorksOnThem) {
 
         fixture_.program().refreshContacts();
         EXPECT_TRUE(status().starts_with("正在筛选、备注或导出")) << status();
-        fixture_.view().setStatusText(1, {});
+        fixture_.view().setStatusText(StatusPart::message, {});
         fixture_.program().importNameList([&] {
             asked = true;
             return nameList.string();
@@ -838,7 +838,7 @@ TEST_F(ContactsOfARun, AnErrorReplyToARefreshKeepsTheListsTicksAndMarks) {
     EXPECT_EQ(listedNames(), names);
     EXPECT_EQ(rows.ticks(), ticks);
     EXPECT_EQ(rows.column(ProgramState::kResultColumn), results);
-    EXPECT_EQ(toUtf8(fixture_.view().status(1)), "读取联系人失败：服务回答 Ret 1，好友列表保持原样");
+    EXPECT_EQ(toUtf8(fixture_.view().status(StatusPart::message)), "读取联系人失败：服务回答 Ret 1，好友列表保持原样");
     fixture_.login().answerWith(nullptr);
 }
 

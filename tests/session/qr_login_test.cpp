@@ -209,7 +209,7 @@ TEST_F(QrLoginRoad, EachFailureEndsQuietlyAndTheNextLoginWorks) {
         c.arrange(fixture_);
         confirmOnThePhone();
         EXPECT_EQ(program_.runLoginSequence(), c.result) << c.what;
-        EXPECT_EQ(toUtf8(view_.status(1)), c.statusText) << c.what;
+        EXPECT_EQ(toUtf8(view_.status(StatusPart::message)), c.statusText) << c.what;
         fixture_.answerWith(nullptr);
     }
     confirmOnThePhone();
@@ -227,7 +227,7 @@ TEST_F(QrLoginRoad, SixtyPollsWithoutConfirmationEndTheLogin) {
     EXPECT_EQ(program_.runLoginSequence(), LoginResult::notConfirmed);
     EXPECT_EQ(fixture_.sent("/cgi-bin/mmwebwx-bin/login").size(), 60u);
     EXPECT_EQ(toUtf8(session().pollOutcome), "轮询超时");
-    EXPECT_EQ(toUtf8(view_.status(1)), "扫码失败");  // every poll was answered
+    EXPECT_EQ(toUtf8(view_.status(StatusPart::message)), "扫码失败");  // every poll was answered
 }
 
 TEST_F(QrLoginRoad, EachStepSaysWhatItDoes) {
@@ -236,7 +236,7 @@ TEST_F(QrLoginRoad, EachStepSaysWhatItDoes) {
         while (!stop.stop_requested() && !fixture_.service().scanQrCode()) std::this_thread::sleep_for(2ms);
         const Text scanned = fromUtf8("已扫描，请在手机上确认登录");
         for (auto deadline = std::chrono::steady_clock::now() + 10s;
-             !stop.stop_requested() && view_.status(1) != scanned && std::chrono::steady_clock::now() < deadline;) {
+             !stop.stop_requested() && view_.status(StatusPart::message) != scanned && std::chrono::steady_clock::now() < deadline;) {
             std::this_thread::sleep_for(2ms);
         }
         fixture_.service().confirmLogin();
@@ -252,11 +252,11 @@ TEST_F(QrLoginRoad, EachStepSaysWhatItDoes) {
     }
     expected.insert(expected.end(), {"正在读取群聊信息…", "登录成功"});
     std::vector<std::string> shown;
-    for (const Text& text : view_.statusHistory(1)) shown.push_back(toUtf8(text));
+    for (const Text& text : view_.statusHistory(StatusPart::message)) shown.push_back(toUtf8(text));
     EXPECT_EQ(shown, expected);
 
     program_.logOut();
-    EXPECT_EQ(toUtf8(view_.status(1)), "已退出登录");
+    EXPECT_EQ(toUtf8(view_.status(StatusPart::message)), "已退出登录");
 }
 
 TEST_F(QrLoginRoad, AFailedRequestSaysWhatFailedAndWhere) {
@@ -306,7 +306,7 @@ TEST_F(QrLoginRoad, AFailedRequestSaysWhatFailedAndWhere) {
             const auto at = expected.find(name);
             if (at != std::string::npos) expected.replace(at, std::string_view(name).size(), host);
         }
-        EXPECT_EQ(toUtf8(view_.status(1)), expected) << c.what;
+        EXPECT_EQ(toUtf8(view_.status(StatusPart::message)), expected) << c.what;
         phone_ = {};
     }
     setRequestLimits(saved);
@@ -318,7 +318,7 @@ TEST_F(QrLoginRoad, AJsloginErrorEndsTheLoginAtOnceWithItsCode) {
         return std::nullopt;
     });
     EXPECT_EQ(program_.runLoginSequence(), LoginResult::loginIdRefused);
-    EXPECT_EQ(toUtf8(view_.status(1)), "获取二维码失败：代码400，invalid appid");
+    EXPECT_EQ(toUtf8(view_.status(StatusPart::message)), "获取二维码失败：代码400，invalid appid");
     EXPECT_TRUE(fixture_.sent("/qrcode/").empty());
     EXPECT_TRUE(fixture_.sent("/cgi-bin/mmwebwx-bin/login").empty());
 }
@@ -353,11 +353,11 @@ TEST(QrLoginExpiry, AnExpiredCodeIsReplacedUpToFiveTimes) {
         EXPECT_EQ(fixture.sent("/jslogin").size(), c.codes) << c.what;
         EXPECT_EQ(fixture.sent("/qrcode/").size(), c.codes) << c.what;
         std::vector<std::string> shown;
-        for (const Text& text : view.statusHistory(1)) shown.push_back(toUtf8(text));
+        for (const Text& text : view.statusHistory(StatusPart::message)) shown.push_back(toUtf8(text));
         EXPECT_NE(std::find(shown.begin(), shown.end(), "二维码已过期，已换一个新的，请用手机微信扫描"), shown.end())
             << c.what;
         if (c.result != LoginResult::loggedIn) {
-            EXPECT_EQ(toUtf8(view.status(1)), "二维码已过期，请重新登录") << c.what;
+            EXPECT_EQ(toUtf8(view.status(StatusPart::message)), "二维码已过期，请重新登录") << c.what;
         }
     }
 }
@@ -417,7 +417,7 @@ TEST(QrLoginWayIn, TheServiceTakesTheDesktopWayAndTheOldWayStaysASetting) {
         if (c.result == LoginResult::refused) {
             // The service's own words, in the status bar and in a box; never "获取登录id失败".
             const std::string words = "为了你的帐号安全，此微信号不能登录网页微信。你可以使用Windows微信或Mac微信在电脑端登录。";
-            EXPECT_EQ(toUtf8(view.status(1)), "服务拒绝登录：" + words) << c.what;
+            EXPECT_EQ(toUtf8(view.status(StatusPart::message)), "服务拒绝登录：" + words) << c.what;
             ASSERT_EQ(view.messages().size(), 1u) << c.what;
             EXPECT_EQ(toUtf8(view.messages()[0]), words) << c.what;
         }
@@ -437,7 +437,7 @@ TEST_F(QrLoginRoad, ClosingTheQrWindowEndsTheLoginAtOnce) {
     EXPECT_EQ(program_.runLoginSequence(), LoginResult::cancelled);
     EXPECT_LT(std::chrono::steady_clock::now() - closedAt, test::promptly(1500ms));  // a poll left running would hold it 25 s
     EXPECT_EQ(toUtf8(session().pollOutcome), "关毕二维码窗口");
-    EXPECT_EQ(toUtf8(view_.status(1)), "已取消登录");  // the user's choice, not a failed scan
+    EXPECT_EQ(toUtf8(view_.status(StatusPart::message)), "已取消登录");  // the user's choice, not a failed scan
     const auto polls = fixture_.sent("/cgi-bin/mmwebwx-bin/login").size();
     std::this_thread::sleep_for(100ms);
     EXPECT_EQ(fixture_.sent("/cgi-bin/mmwebwx-bin/login").size(), polls);  // the poller is gone

@@ -37,7 +37,7 @@ public:
         std::lock_guard lock(mutex_);
         headImage_ = picture;
     }
-    void setStatusText(int part, const Text& text) override {
+    void setStatusText(StatusPart part, const Text& text) override {
         std::lock_guard lock(mutex_);
         status_[part] = text;
         if (statusHistory_[part].empty() || statusHistory_[part].back() != text) statusHistory_[part].push_back(text);
@@ -100,13 +100,13 @@ public:
         const auto found = captions_.find(control);
         return found == captions_.end() ? Text() : found->second;
     }
-    Text status(int part) const {
+    Text status(StatusPart part) const {
         std::lock_guard lock(mutex_);
         const auto found = status_.find(part);
         return found == status_.end() ? Text() : found->second;
     }
     // Every text a part has shown, in order, a repeat of the text before it left out.
-    std::vector<Text> statusHistory(int part) const {
+    std::vector<Text> statusHistory(StatusPart part) const {
         std::lock_guard lock(mutex_);
         const auto found = statusHistory_.find(part);
         return found == statusHistory_.end() ? std::vector<Text>() : found->second;
@@ -155,8 +155,8 @@ private:
     std::map<Caption, Text> captions_;
     std::map<CheckBox, bool> checks_;
     Bytes headImage_;
-    std::map<int, Text> status_;
-    std::map<int, std::vector<Text>> statusHistory_;
+    std::map<StatusPart, Text> status_;
+    std::map<StatusPart, std::vector<Text>> statusHistory_;
     int updateLogShown_ = 0;
     std::pair<int, int> progress_;
     std::vector<Text> messages_;

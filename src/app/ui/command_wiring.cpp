@@ -98,7 +98,7 @@ void wireCommands(MainWindow& window, Program& program, Dialogs& dialogs) {
                      [&state, &c] { tickHighlightedRows(state, highlightedRows(c.超级列表框_好友), false); });
     QObject::connect(c.菜单_标记僵尸, &QAction::triggered, &window, [&program] {
         const int ticked = tickZombieRows(program.state());
-        program.view().setStatusText(1, ticked == 0 ? fromUtf8("没有已标记为僵尸的好友")
+        program.view().setStatusText(StatusPart::message, ticked == 0 ? fromUtf8("没有已标记为僵尸的好友")
                                                     : fromUtf8("已勾选") + std::to_string(ticked) + fromUtf8("个僵尸粉"));
     });
     QObject::connect(c.按钮_查找, &QPushButton::clicked, &window, [&state, &c] {
@@ -113,7 +113,7 @@ void wireCommands(MainWindow& window, Program& program, Dialogs& dialogs) {
     wireScreeningOptions(c, state);
     for (QLineEdit* box : {c.编辑框_发送间隔, c.编辑框_失败暂停}) {
         QObject::connect(box, &QLineEdit::textChanged, &window, [&window, &program](const QString& text) {
-            if (!text.isEmpty() && window.statusPart(1).startsWith(u"请先填写"_s)) program.view().setStatusText(1, {});
+            if (!text.isEmpty() && window.statusPart(1).startsWith(u"请先填写"_s)) program.view().setStatusText(StatusPart::message, {});
         });
     }
     ScreeningCommands& screening = program.screening();

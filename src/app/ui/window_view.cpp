@@ -110,8 +110,9 @@ void WindowView::setHeadImage(const Bytes& picture) {
     });
 }
 
-void WindowView::setStatusText(int part, const Text& text) {
-    onGuiThread(TargetKind::statusPart, part, [this, part, text = qText(text)] { window_.setStatusPart(part, text); });
+void WindowView::setStatusText(StatusPart part, const Text& text) {
+    const int index = static_cast<int>(part);
+    onGuiThread(TargetKind::statusPart, index, [this, index, text = qText(text)] { window_.setStatusPart(index, text); });
 }
 
 void WindowView::showProgress(int done, int total, std::optional<int> secondsLeft) {

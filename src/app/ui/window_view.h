@@ -31,7 +31,7 @@ public:
     void setCaption(Caption control, const Text& caption) override;
     void setChecked(CheckBox control, bool checked) override;
     void setHeadImage(const Bytes& picture) override;
-    void setStatusText(int part, const Text& text) override;
+    void setStatusText(StatusPart part, const Text& text) override;
     void showProgress(int done, int total, std::optional<int> secondsLeft) override;
     void showFriendRow(int row) override;
     void showMessage(const Text& text) override;

@@ -40,7 +40,7 @@ void WindowUpdatesTest::manyReportsShowTheLastStateInFewPaints() {
     std::thread([&] {
         for (int done = 1; done <= kReports; ++done) {
             view.showProgress(done, kReports, kReports - done);
-            view.setStatusText(1, "friend " + std::to_string(done));
+            view.setStatusText(StatusPart::message, "friend " + std::to_string(done));
         }
     }).join();
     QTRY_COMPARE(window.progressBar()->value(), kReports);
@@ -56,10 +56,10 @@ void WindowUpdatesTest::aChangeMadeOnTheGuiThreadWinsOverOneAWorkerQueued() {
     WindowView view(window, dialogs);
     // Both stay queued until the GUI thread's events run.
     std::thread([&] {
-        view.setStatusText(1, "worker, first");
-        view.setStatusText(1, "worker, later");
+        view.setStatusText(StatusPart::message, "worker, first");
+        view.setStatusText(StatusPart::message, "worker, later");
     }).join();
-    view.setStatusText(1, "window");
+    view.setStatusText(StatusPart::message, "window");
     QTest::qWait(3 * 50);  // the queue's pace, three times over: nothing queued may be left
     QCOMPARE(window.statusPart(1), u"window"_s);
 }
