@@ -266,13 +266,14 @@ void RunJournal::markUndecided(const FriendKey& key, FriendOutcome outcome) {
 }
 
 void RunJournal::friendJudged(const FriendKey& key, FriendOutcome outcome, ZombieKind type) {
-    // A notice that comes after the run stopped still tells on a friend whose text the run had sent.
+    // A notice that comes after the run stopped still tells on a friend whose text the run had sent,
+    // one a quiet sync round let pass for a fan before it came included.
     write([this, key, outcome, type](QSqlDatabase& database, long long runId) {
         QSqlQuery query(database);
         query.prepare(QStringLiteral("UPDATE friends SET outcome = :outcome, zombie_type = :type, decided = :time"
                                      " WHERE id = ") +
                       friendOfKey(outcome == FriendOutcome::fan ? kToJudge : kNoticed) +
-                      (runOpen_ ? QString() : QStringLiteral(" AND outcome IN ('sent', 'waiting')")));
+                      (runOpen_ ? QString() : QStringLiteral(" AND outcome IN ('sent', 'waiting', 'fan')")));
         bindKey(query, runId, key);
         query.bindValue(QStringLiteral(":outcome"), outcomeName(outcome));
         query.bindValue(QStringLiteral(":type"), zombieTypeName(type));

@@ -339,6 +339,27 @@ TEST(RunJournal, KeepsTheRemarkBeforeTheNewestAndANoticeBeforeTheWait) {
     EXPECT_EQ(writer->unfinishedRun(kAccount)->friends[0].type, ZombieKind::blocked);
 }
 
+// A notice may come after the run stopped: it judges a friend the run texted, never one it did not.
+TEST(RunJournal, ANoticeAfterTheStopJudgesOnlyAFriendTheRunTexted) {
+    Journal journal;
+    auto writer = journal.open();
+    writer->runStarted({.account = kAccount}, friends(4, 1));
+    writer->friendSent(key("好友1"));
+    writer->friendSent(key("好友2"));
+    writer->friendAwaited(key("好友2"));
+    writer->friendSent(key("好友3"));
+    writer->friendAwaited(key("好友3"));
+    writer->friendJudged(key("好友3"), FriendOutcome::fan, ZombieKind::unknown);
+    writer->runEnded(RunEnd::stopped);
+    for (int i = 0; i < 5; ++i) {
+        writer->friendJudged(key(("好友" + std::to_string(i)).c_str()), FriendOutcome::zombie, ZombieKind::deleted);
+    }
+    std::vector<FriendOutcome> outcomes;
+    for (const JournaledFriend& entry : writer->unfinishedRun(kAccount)->friends) outcomes.push_back(entry.outcome);
+    EXPECT_EQ(outcomes, (std::vector<FriendOutcome>{FriendOutcome::pending, FriendOutcome::zombie, FriendOutcome::zombie,
+                                                    FriendOutcome::zombie, FriendOutcome::leftOut}));
+}
+
 // A real kill -9 of a process writing the journal: every outcome it had committed is there.
 TEST(RunJournal, AKilledProcessLosesAtMostTheFriendInFlight) {
     Journal journal;
