@@ -20,7 +20,10 @@ struct NoticeTexts {
     Text deleted = fromUtf8("请先发送朋友验证请求");
     Text deletedInEnglish = "has enabled Friend Confirmation";
     Text blocked = fromUtf8("被对方拒收");
+    Text blockedInEnglish = "rejected by the receiver";
     Text tooOften = fromUtf8("发送消息过于频繁");
+    // Said with "too often" after a text to someone who is no friend (any more).
+    Text notAFriend = fromUtf8("等待对方接受你的好友请求");
     // What a deleted notice says after the friend's nickname.
     Text confirmationOn = fromUtf8("开启了朋友验证");
 };
@@ -98,8 +101,11 @@ NoticeKind noticeKind(std::string_view msgType, const Text& content) {
     if (nickNameEnd == Text::npos) nickNameEnd = text.rfind(texts().deletedInEnglish);
     const std::string_view said =
         nickNameEnd == Text::npos ? std::string_view(text) : std::string_view(text).substr(nickNameEnd);
+    if (said.find(texts().notAFriend) != Text::npos) return NoticeKind::deleted;
     if (said.find(texts().tooOften) != Text::npos) return NoticeKind::rateLimited;
-    if (said.find(texts().blocked) != Text::npos) return NoticeKind::blocked;
+    if (said.find(texts().blocked) != Text::npos || said.find(texts().blockedInEnglish) != Text::npos) {
+        return NoticeKind::blocked;
+    }
     if (said.find(texts().deleted) != Text::npos || said.find(texts().deletedInEnglish) != Text::npos) {
         return NoticeKind::deleted;
     }

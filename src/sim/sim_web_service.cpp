@@ -25,6 +25,11 @@ constexpr std::string_view deletedNotice =
     "&lt;a href=\"weixin://findfriend/verifycontact\"&gt;发送朋友验证&lt;/a&gt;";
 constexpr std::string_view blockedNotice = "消息已发出，但被对方拒收了。";
 constexpr std::string_view tooFrequentNotice = "发送消息过于频繁，请稍后再试。";
+// A phone set to English gets them in English.
+constexpr std::string_view deletedNoticeInEnglish =
+    " has enabled Friend Confirmation. You aren't his/her friend. Please send a "
+    "&lt;a href=\"weixin://findfriend/verifycontact\"&gt;friend request&lt;/a&gt; first.";
+constexpr std::string_view blockedNoticeInEnglish = "The message is successfully sent but rejected by the receiver.";
 
 constexpr std::array chatTexts{"在吗？",
                                "周末一起吃饭吧",
@@ -35,13 +40,13 @@ constexpr std::array chatTexts{"在吗？",
                                "好的<span class=\"emoji emoji1f44d\"></span>"};
 
 // The notice a text to `recipient` brings; nullopt for someone who still has the user as a friend.
-std::optional<std::string> zombieNotice(const SimContact& recipient) {
+std::optional<std::string> zombieNotice(const SimContact& recipient, bool inEnglish) {
     if (recipient.kind == SimContactKind::stranger ||
         (recipient.kind == SimContactKind::person && recipient.friendship == SimFriendship::deletedUser)) {
-        return recipient.nickName + std::string(deletedNotice);
+        return recipient.nickName + std::string(inEnglish ? deletedNoticeInEnglish : deletedNotice);
     }
     if (recipient.kind == SimContactKind::person && recipient.friendship == SimFriendship::blockedUser) {
-        return std::string(blockedNotice);
+        return std::string(inEnglish ? blockedNoticeInEnglish : blockedNotice);
     }
     return std::nullopt;
 }
@@ -460,7 +465,7 @@ SimResponse SimWebService::sendMessage(const SimRequest& request) {
         sentTexts_.push_back({firstNameOf(to), bodyText(body, "Msg.Content").value_or(""), localId,
                               bodyText(body, "Msg.ClientMsgId").value_or("")});
         if (recipient != nullptr) {
-            if (auto notice = zombieNotice(*recipient)) sendNotice(*session, to, std::move(*notice));
+            if (auto notice = zombieNotice(*recipient, options_.noticesInEnglish)) sendNotice(*session, to, std::move(*notice));
         }
     }
 

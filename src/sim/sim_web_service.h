@@ -61,6 +61,8 @@ struct SimServiceOptions {
     // A system notice that a send brings (a zombie's, the rate limit's) reaches
     // synccheck and webwxsync only this long after the send.
     std::chrono::milliseconds noticeDelay{0};
+    // The user's phone is set to English: the zombies' notices come in English.
+    bool noticesInEnglish = false;
     // webwxsendmsg's rate limit; none when unset.
     std::optional<SimSendLimit> sendLimit;
     unsigned seed = 20240601;  // ids, tickets and keys

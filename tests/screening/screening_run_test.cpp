@@ -684,6 +684,23 @@ TEST_F(SlowNoticeRoad, NoFriendIsAFanBeforeItsNoticesCouldCome) {
     expectOneZombieRowPerZombie();
 }
 
+// A phone set to English gets the service's notices in English: they count as the Chinese ones.
+class EnglishNoticeRoad : public ScreeningRoad {
+protected:
+    EnglishNoticeRoad() : ScreeningRoad(english()) {}
+    static SimServiceOptions english() {
+        SimServiceOptions options = roadOptions();
+        options.noticesInEnglish = true;
+        return options;
+    }
+};
+
+TEST_F(EnglishNoticeRoad, FindsEveryZombieAndTellsDeletedFromBlocked) {
+    ASSERT_TRUE(fixture_.runToTheEnd());
+    EXPECT_EQ(status(), "检测完成：共20人，删除3人，拉黑2人，已备注5人");
+    expectOneZombieRowPerZombie();
+}
+
 // A zombie with a remark of the user's own, and a fan who still carries a zombie remark from an earlier run.
 class OwnRemarksRoad : public ::testing::Test {
 protected:

@@ -177,6 +177,9 @@ TEST(NoticeKind, OnlySystemNoticesCount) {
                           Case{"10000", "消息已发出，但被对方拒收了。", NoticeKind::blocked},
                           Case{"10000", "被对方拒收。请先发送朋友验证请求", NoticeKind::blocked},
                           Case{"10000", "发送消息过于频繁，请稍后再试。", NoticeKind::rateLimited},
+                          // After a text to someone who is no friend: a deleted friend, not a refusal.
+                          Case{"10000", "发送消息过于频繁，等待对方接受你的好友请求后再发。", NoticeKind::deleted},
+                          Case{"10000", "The message is successfully sent but rejected by the receiver.", NoticeKind::blocked},
                           Case{"10000", "你已添加了小王，现在可以开始聊天了。", NoticeKind::none},
                           // A link around part of the phrase, raw or escaped as the service's JSON carries it.
                           Case{"10000", "小王开启了朋友验证，你还不是他（她）朋友。请先<a href=\"weixin://findfriend/verifycontact\">"
