@@ -33,4 +33,8 @@ Text loginFailureText(LoginResult result) {
     return {};
 }
 
+Text noSessionGivenText() {
+    return fromUtf8("登录失败：微信没有给出会话。以这种方式登录，帐号通常需要已实名认证并开通微信支付。");
+}
+
 }  // namespace velmo

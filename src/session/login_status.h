@@ -32,5 +32,7 @@ enum class LoginStep {
 Text loginStepText(LoginStep step);
 // The text for a login that ended without a session; "" for the others.
 Text loginFailureText(LoginResult result);
+// The login page came but gave no session: what the account likely lacks for this way in.
+Text noSessionGivenText();
 
 }  // namespace velmo

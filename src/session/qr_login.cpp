@@ -55,7 +55,9 @@ LoginResult QrLogin::runLoginSequence(std::stop_token outerStop) {
     failure_ = {};
     failureDetail_.clear();
     const LoginResult result = runSteps(std::move(outerStop));
-    const Text failureText = loginFailureText(result);
+    // A page that came and held no session: the account's doing, not the connection's.
+    const bool pageWithoutSession = result == LoginResult::noSession && failure_.kind == RequestFailureKind::none;
+    const Text failureText = pageWithoutSession ? noSessionGivenText() : loginFailureText(result);
     if (!failureText.empty()) {
         const Text detail = failureDetail_.empty() ? Text() : fromUtf8("：") + failureDetail_;
         view_.setStatusText(StatusPart::message, failureText + detail + requestFailureNote(failure_));

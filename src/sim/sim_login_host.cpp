@@ -162,6 +162,8 @@ SimResponse SimWebService::newLoginPage(const SimRequest& request) {
             retLoginRefused,
             "为了你的帐号安全，此微信号不能登录网页微信。你可以使用Windows微信或Mac微信在电脑端登录。"));
     }
+    // Asked again, such a page is as empty again.
+    if (options_.loginPageWithoutSession) return simTextResponse(301, "");
     found->second->ticketUsed = true;
 
     // One web session per account: a new login ends the old one.

@@ -42,6 +42,9 @@ struct SimServiceOptions {
     // asked for the desktop way ("?mod=desktop" in jslogin's redirect_uri) and the page is fetched with
     // the desktop client's client-version and extspam headers.
     bool refusePlainWebLogin = false;
+    // An account without real-name verification and WeChat Pay: the login page answers 301 with no
+    // Location and no session values.
+    bool loginPageWithoutSession = false;
     // Every login after the first hands out new UserNames, to the user, the contacts and the group members.
     bool newUserNamesEachLogin = false;
     // How long a long-poll is held while nothing happens (the service: about 25 s).

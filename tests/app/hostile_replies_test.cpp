@@ -305,8 +305,12 @@ protected:
         withinTheBound([&] { result = program_.runLoginSequence(); });
         ASSERT_EQ(result, row.outcome);
         if (result != LoginResult::loggedIn) {
-            // The step's own text, then what failed on the network, if anything did.
-            EXPECT_TRUE(toUtf8(view_.status(StatusPart::message)).starts_with(toUtf8(loginFailureText(result)))) << toUtf8(view_.status(StatusPart::message));
+            // The step's own text, then what failed on the network, if anything did; a login page that came
+            // without a session says what the account likely lacks.
+            const std::string said = toUtf8(view_.status(StatusPart::message));
+            EXPECT_TRUE(said.starts_with(toUtf8(loginFailureText(result))) ||
+                        (result == LoginResult::noSession && said == toUtf8(noSessionGivenText())))
+                << said;
             return;
         }
         EXPECT_EQ(toUtf8(view_.status(StatusPart::message)), "登录成功");

@@ -176,12 +176,12 @@ TEST_F(QrLoginRoad, EachFailureEndsQuietlyAndTheNextLoginWorks) {
         {"login page refused", page("<error><ret>1203</ret><message>x</message></error>"), LoginResult::refused,
          "服务拒绝登录：x"},
         {"login page without wxsid", page("<error><ret>0</ret><message></message></error>"), LoginResult::noSession,
-         "获取登录id失败"},
+         "登录失败：微信没有给出会话。以这种方式登录，帐号通常需要已实名认证并开通微信支付。"},
         {"login page with two wxsid",
          page("<error><skey>@k</skey><wxsid>a</wxsid><wxsid>b</wxsid><wxuin>1</wxuin><pass_ticket>p</pass_ticket></error>"),
-         LoginResult::noSession, "获取登录id失败"},
+         LoginResult::noSession, "登录失败：微信没有给出会话。以这种方式登录，帐号通常需要已实名认证并开通微信支付。"},
         {"login page without pass_ticket", page("<error><skey>@k</skey><wxsid>a</wxsid><wxuin>1</wxuin></error>"),
-         LoginResult::noSession, "获取登录id失败"},
+         LoginResult::noSession, "登录失败：微信没有给出会话。以这种方式登录，帐号通常需要已实名认证并开通微信支付。"},
         {"init refused", [](test::LoginFixture& f) { f.service().failNext("/cgi-bin/mmwebwx-bin/webwxinit", SimFailure::errorRet(1100)); },
          LoginResult::notLoggedIn, "登录失败"},
         {"nickname null",
@@ -423,6 +423,22 @@ TEST(QrLoginWayIn, TheServiceTakesTheDesktopWayAndTheOldWayStaysASetting) {
         }
     }
     setDefaultUserAgent(kDefaultUserAgent);
+}
+
+// Some accounts get a 301 with nothing in it on the desktop way in: the status names what they likely lack.
+TEST(QrLoginWayIn, ALoginPageWithoutASessionNamesTheLikelyCause) {
+    SimServiceOptions options = test::quickServiceOptions();
+    options.refusePlainWebLogin = true;
+    options.loginPageWithoutSession = true;
+    test::LoginFixture fixture(options);
+    test::RecordingView view;
+    Program program(fixture.settings(), view);
+    std::jthread phone([&](std::stop_token stop) {
+        while (!stop.stop_requested() && !fixture.service().confirmLogin()) std::this_thread::sleep_for(2ms);
+    });
+    EXPECT_EQ(program.runLoginSequence(), LoginResult::noSession);
+    EXPECT_EQ(toUtf8(view.status(StatusPart::message)),
+              "登录失败：微信没有给出会话。以这种方式登录，帐号通常需要已实名认证并开通微信支付。");
 }
 
 TEST_F(QrLoginRoad, ClosingTheQrWindowEndsTheLoginAtOnce) {
