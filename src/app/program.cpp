@@ -189,7 +189,10 @@ LoginResult Program::runLoginSequence() {
     const LoginResult result = login_.runLoginSequence(closingToken());
     const bool sessionOpen = result == LoginResult::loggedIn || result == LoginResult::alreadyRunning;
     if (!sessionOpen && !closingToken().stop_requested()) setLoginCaption(shellTexts().logIn);
-    if (result == LoginResult::loggedIn) screening_.tellIfRunToGoOn();
+    if (result == LoginResult::loggedIn) {
+        earlyEnds_.loggedIn(EarlySessionEnds::Clock::now());
+        screening_.tellIfRunToGoOn();
+    }
     return result;
 }
 
@@ -213,7 +216,11 @@ void Program::onSessionEnded(int code) {
     sessionEnd_ = std::stop_source();
     view_.setCaption(Caption::标签_登录状态, fromUtf8("登录状态：已断开"));
     setLoginCaption(shellTexts().logIn);
-    view_.setStatusText(StatusPart::message, sessionEndText(code));
+    // Velmo never logs in again by itself: an end right after the login is most likely a restriction.
+    const EarlySessionEnds::End end = earlyEnds_.ended(EarlySessionEnds::Clock::now());
+    view_.setStatusText(StatusPart::message,
+                        end == EarlySessionEnds::End::ordinary ? sessionEndText(code) : earlySessionEndText());
+    if (end == EarlySessionEnds::End::earlyAgain) view_.showMessage(earlyAgainAdvice());
 }
 
 bool Program::loadContactsAndShow(std::stop_token stop, bool withGroupDetails) {

@@ -15,6 +15,7 @@
 #include "core/worker.h"
 #include "history/run_journal.h"
 #include "screening/screening_commands.h"
+#include "session/early_session_end.h"
 #include "session/qr_login.h"
 
 namespace velmo {
@@ -108,6 +109,7 @@ private:
     Worker runningClock_;
     Worker syncLoop_;
     QrLogin login_;
+    EarlySessionEnds earlyEnds_;  // GUI thread
     ScreeningCommands screening_;
     Worker groupMemberReader_;
     Text loginCaption_;

@@ -19,6 +19,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// The minute after a login in which the service's end means a restriction, at a hundredth of real time, passed.
+constexpr int kPastTheFirstMinuteMs = 700;
 constexpr int kFriends = 20;
 constexpr std::string_view kSendPath = "/cgi-bin/mmwebwx-bin/webwxsendmsg";
 
@@ -92,6 +94,22 @@ private Q_SLOTS:
     }
     void cleanup() { endAll(); }
 
+    // Today's service ends the session of a restricted account or way in seconds after the login.
+    void anEndRightAfterTheLoginIsSaidAsARestrictionAndASecondOneAdvisesWaiting() {
+        const QString early = u"微信在登录后随即结束了会话：此帐号或这种登录方式可能已被限制，请不要反复扫码重试。"_s;
+        logIn();
+        fixture_->service().endSession(SimSessionEnd::cookiesInvalid);
+        QTRY_COMPARE_WITH_TIMEOUT(controls().标签_登录状态->text(), u"登录状态：已断开"_s, 5000);
+        QCOMPARE(velmo_->window().statusPart(1), early);
+        QVERIFY(dialogs_->messages.isEmpty());
+        // Velmo logs in again only when asked to; the second such end within the hour shows a box.
+        logIn();
+        fixture_->service().endSession(SimSessionEnd::cookiesInvalid);
+        QTRY_COMPARE_WITH_TIMEOUT(dialogs_->messages.size(), qsizetype{1}, 5000);
+        QVERIFY(dialogs_->messages.front().contains(u"稍后"_s));
+        QCOMPARE(velmo_->window().statusPart(1), early);
+    }
+
     void theEndIsToldAndNothingMoreIsSent_data() {
         QTest::addColumn<int>("way");
         QTest::addColumn<QString>("reason");
@@ -103,6 +121,7 @@ private Q_SLOTS:
         QFETCH(int, way);
         QFETCH(QString, reason);
         logIn();
+        QTest::qWait(kPastTheFirstMinuteMs);
         startAndBreakOffAfter(4, [&] {
             if (way == 0) fixture_->service().endSession(SimSessionEnd::phoneLogout);
             if (way == 1) fixture_->service().endSession(SimSessionEnd::takenOver);
