@@ -9,7 +9,7 @@ class NoDialogs final : public Dialogs {
 public:
     bool askOkCancel(QWidget*, const QString&) override { return false; }
     void showMessage(QWidget*, const QString&) override {}
-    int askChoice(QWidget*, const QString&, const QStringList&) override { return -1; }
+    int askChoice(QWidget*, const QString&, const QStringList&, const QString&) override { return -1; }
     std::optional<QString> inputText(QWidget*, const QString&, const QString&, const QString&) override {
         return std::nullopt;
     }

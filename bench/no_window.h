@@ -16,7 +16,7 @@ public:
     void showFriendRow(int) override {}
     void showMessage(const Text&) override {}
     bool askOkCancel(const Text&) override { return false; }
-    int askChoice(const Text&, const std::vector<Text>&) override { return -1; }
+    int askChoice(const Text&, const std::vector<Text>&, const Text& = {}) override { return -1; }
     std::optional<Text> askText(const Text&, const Text&, const Text&) override { return std::nullopt; }
     void showUpdateLogModal() override {}
     void showQrWindow(const Bytes&) override {}

@@ -34,6 +34,15 @@ struct ShellTexts {
     Text runningTime = fromUtf8("运行时间：");
     Text day = fromUtf8("天 ");
     Text versionKey = fromUtf8("版本号 ");
+    Text understoodKey = fromUtf8("登录前已了解");
+    Text beforeLoginTitle = fromUtf8("登录前请了解");
+    Text beforeLogin = fromUtf8(
+        "自2025年起，用这类工具以网页微信的方式登录的帐号，有的收到了微信的警告，"
+        "有的被限制扫码登录其他设备（扫码登录受限），时间从几天到几周不等。\n\n"
+        "检测会给每个勾选的好友发一条消息：真实的好友会收到并看到这条消息。\n\n"
+        "检测结果只保存在这台电脑上，不会上传到任何地方。");
+    Text understood = fromUtf8("我已了解");
+    Text cancel = fromUtf8("取消");
     Text friends = fromUtf8("好友");
     Text nickName = fromUtf8("微信名称");
     Text sex = fromUtf8("我的性别");
@@ -179,7 +188,16 @@ void Program::loginButtonClicked() {
         if (agreesToLose(Loss::logOut)) logOut();
         return;
     }
-    runLoginSequence();
+    if (understandsTheRisks()) runLoginSequence();
+}
+
+bool Program::understandsTheRisks() {
+    const auto file = state_.runPath(kVersionFile);
+    if (readIniValue(file, kVersionSection, shellTexts().understoodKey) == "1") return true;
+    const ShellTexts& texts = shellTexts();
+    if (view_.askChoice(texts.beforeLogin, {texts.understood, texts.cancel}, texts.beforeLoginTitle) != 0) return false;
+    writeIniValue(file, kVersionSection, texts.understoodKey, "1");
+    return true;
 }
 
 LoginResult Program::runLoginSequence() {
@@ -198,7 +216,7 @@ LoginResult Program::runLoginSequence() {
 
 LoginResult Program::scanLoginClicked() {
     // A new login replaces the lists and results on screen, as a log-out does.
-    if (!agreesToLose(Loss::logOut)) return LoginResult::stopped;
+    if (!understandsTheRisks() || !agreesToLose(Loss::logOut)) return LoginResult::stopped;
     return runLoginSequence();
 }
 

@@ -81,6 +81,9 @@ public:
 
 private:
     void showUpdateLogOnce();
+    // Before the first login from this run directory: what such a login risks and what the check does,
+    // until the user says 我已了解. False when the user cancels.
+    bool understandsTheRisks();
     // Says once, naming the folder, that nothing will be kept when the run directory cannot be written.
     void tellIfRunDirectoryUnwritable();
     void showRunningTime(std::stop_token stop);

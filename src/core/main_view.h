@@ -53,8 +53,8 @@ public:
     // GUI thread only: a message box with the buttons OK and Cancel; true when the user chose OK.
     virtual bool askOkCancel(const Text& text) = 0;
     // GUI thread only: a message box with these buttons, in order; the index of the one chosen, -1 when
-    // the box was closed without a choice.
-    virtual int askChoice(const Text& text, const std::vector<Text>& buttons) = 0;
+    // the box was closed without a choice. Titled "Velmo" unless `title` says otherwise.
+    virtual int askChoice(const Text& text, const std::vector<Text>& buttons, const Text& title = {}) = 0;
     // GUI thread only: a modal input box with that title, the prompt above its field and the field
     // holding `initial`, selected; nothing when cancelled.
     virtual std::optional<Text> askText(const Text& title, const Text& prompt, const Text& initial) = 0;

@@ -59,7 +59,7 @@ public:
         okCancelAnswers_.pop_front();
         return ok;
     }
-    int askChoice(const Text& text, const std::vector<Text>& buttons) override {
+    int askChoice(const Text& text, const std::vector<Text>& buttons, const Text& = {}) override {
         if (whileAsking_) whileAsking_();  // as long as the user takes to decide
         std::lock_guard lock(mutex_);
         questions_.push_back(text);

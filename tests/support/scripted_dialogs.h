@@ -22,8 +22,9 @@ public:
         return answer;
     }
     void showMessage(QWidget*, const QString& text) override { messages.append(text); }
-    int askChoice(QWidget*, const QString& text, const QStringList& buttons) override {
+    int askChoice(QWidget*, const QString& text, const QStringList& buttons, const QString& title) override {
         questions.append(text);
+        choiceTitles.append(title);
         choiceButtons.append(buttons.join(QStringLiteral("|")));
         if (choices.empty()) return 0;
         const int choice = choices.front();
@@ -51,6 +52,7 @@ public:
     std::deque<bool> answers;
     std::deque<int> choices;   // answers to askChoice: a button's index, -1 for none; the first once used up
     QStringList choiceButtons;  // each choice's buttons, joined by "|"
+    QStringList choiceTitles;   // each choice's title, "" for the program's own
     std::deque<QString> inputs;
     QString fileToOpen;
     QString openedIn;  // the folder the last file dialog opened in

@@ -15,6 +15,7 @@
 #include "app/program.h"
 #include "app/ui/main_window.h"
 #include "app/ui/velmo_application.h"
+#include "core/ini_file.h"
 #include "text/code_pages.h"
 #include "text/text_files.h"
 #include "support/screening_fixture.h"
@@ -30,6 +31,8 @@ protected:
         firstUserNames_ = scenario;
         fixture_ = std::make_unique<LoginFixture>(scenario, std::move(options));
         writeTextFile(fixture_->runDir() / "群发信息.txt", fromUtf8(texts));
+        // The box before the first login has a test of its own: these start past it.
+        writeIniValue(fixture_->runDir() / "zi_zeru_ve.ini", "auto_reply", fromUtf8("登录前已了解"), "1");
         dialogs_ = std::make_unique<ScriptedDialogs>();
     }
     // Opens Velmo's window on the service and waits until its start-up is over.

@@ -35,8 +35,8 @@ bool QtDialogs::askOkCancel(QWidget* parent, const QString& text) {
     return box.exec() == QMessageBox::Ok;
 }
 
-int QtDialogs::askChoice(QWidget* parent, const QString& text, const QStringList& buttons) {
-    QMessageBox box(QMessageBox::Question, boxTitle(), text, QMessageBox::NoButton, parent);
+int QtDialogs::askChoice(QWidget* parent, const QString& text, const QStringList& buttons, const QString& title) {
+    QMessageBox box(QMessageBox::Question, title.isEmpty() ? boxTitle() : title, text, QMessageBox::NoButton, parent);
     QList<QAbstractButton*> added;
     for (const QString& caption : buttons) {
         QPushButton* button = box.addButton(caption, QMessageBox::AcceptRole);

@@ -20,7 +20,7 @@ public:
     virtual bool askOkCancel(QWidget* parent, const QString& text) = 0;
     virtual void showMessage(QWidget* parent, const QString& text) = 0;
     // The index of the button chosen, -1 when the box was closed without a choice.
-    virtual int askChoice(QWidget* parent, const QString& text, const QStringList& buttons) = 0;
+    virtual int askChoice(QWidget* parent, const QString& text, const QStringList& buttons, const QString& title) = 0;
     // The entered text, or nothing when cancelled.
     virtual std::optional<QString> inputText(QWidget* parent, const QString& title, const QString& label,
                                              const QString& initial) = 0;
@@ -35,7 +35,7 @@ class QtDialogs final : public Dialogs {
 public:
     bool askOkCancel(QWidget* parent, const QString& text) override;
     void showMessage(QWidget* parent, const QString& text) override;
-    int askChoice(QWidget* parent, const QString& text, const QStringList& buttons) override;
+    int askChoice(QWidget* parent, const QString& text, const QStringList& buttons, const QString& title) override;
     std::optional<QString> inputText(QWidget* parent, const QString& title, const QString& label,
                                      const QString& initial) override;
     QString openFileName(QWidget* parent, const QString& caption, const QString& directory) override;

@@ -131,10 +131,10 @@ void WindowView::showFriendRow(int row) {
     });
 }
 
-int WindowView::askChoice(const Text& text, const std::vector<Text>& buttons) {
+int WindowView::askChoice(const Text& text, const std::vector<Text>& buttons, const Text& title) {
     QStringList captions;
     for (const Text& button : buttons) captions.append(qText(button));
-    return dialogs_.askChoice(&window_, qText(text), captions);
+    return dialogs_.askChoice(&window_, qText(text), captions, qText(title));
 }
 
 std::optional<Text> WindowView::askText(const Text& title, const Text& prompt, const Text& initial) {

@@ -36,7 +36,7 @@ public:
     void showFriendRow(int row) override;
     void showMessage(const Text& text) override;
     bool askOkCancel(const Text& text) override;
-    int askChoice(const Text& text, const std::vector<Text>& buttons) override;
+    int askChoice(const Text& text, const std::vector<Text>& buttons, const Text& title = {}) override;
     std::optional<Text> askText(const Text& title, const Text& prompt, const Text& initial) override;
     void showUpdateLogModal() override;
     void showQrWindow(const Bytes& picture) override;

@@ -71,6 +71,35 @@ private Q_SLOTS:
         QCOMPARE(velmo_->window().statusPart(1), u"已退出登录"_s);
     }
 
+    // Before the first login from a run directory: what such logins risk and what the check does.
+    void theFirstLoginIsPrecededByWhatItRisks() {
+        auto options = test::quickServiceOptions();
+        options.autoConfirmAfter = std::chrono::milliseconds(30);
+        start(options);
+        dialogs_->choices = {1};  // 取消: nothing happens
+        QTest::mouseClick(controls().按钮_登录, Qt::LeftButton);
+        QCOMPARE(dialogs_->choiceTitles, QStringList{u"登录前请了解"_s});
+        QCOMPARE(dialogs_->choiceButtons, QStringList{u"我已了解|取消"_s});
+        QVERIFY(dialogs_->questions.front().contains(u"扫码登录受限"_s));
+        QVERIFY(dialogs_->questions.front().contains(u"真实的好友会收到"_s));
+        QVERIFY(dialogs_->questions.front().contains(u"只保存在这台电脑上"_s));
+        QCOMPARE(controls().按钮_登录->text(), u"登录"_s);
+        QVERIFY(fixture_->sent("/jslogin").empty());
+
+        dialogs_->choices = {0};  // 我已了解: on to the QR code
+        QTest::mouseClick(controls().按钮_登录, Qt::LeftButton);
+        QTRY_COMPARE(controls().标签_登录状态->text(), u"登录状态：已登录"_s);
+        // Said once for the run directory, even after a restart.
+        QTest::mouseClick(controls().按钮_登录, Qt::LeftButton);
+        velmo_.reset();
+        velmo_ = std::make_unique<VelmoApplication>(fixture_->settings(), *dialogs_);
+        velmo_->show();
+        QTRY_VERIFY(velmo_->window().statusPart(0).startsWith(u"运行时间："_s));
+        QTest::mouseClick(controls().按钮_登录, Qt::LeftButton);
+        QTRY_COMPARE(controls().标签_登录状态->text(), u"登录状态：已登录"_s);
+        QCOMPARE(dialogs_->choiceTitles.size(), qsizetype{2});
+    }
+
     void closingTheQrWindowEndsTheLogin() {
         start(test::quickServiceOptions());
         // Away from where a window opens by default, so only centring puts the code over it.
