@@ -354,8 +354,10 @@ TEST(RunJournal, ANoticeAfterTheStopJudgesOnlyAFriendTheRunTexted) {
     for (int i = 0; i < 5; ++i) {
         writer->friendJudged(key(("好友" + std::to_string(i)).c_str()), FriendOutcome::zombie, ZombieKind::deleted);
     }
+    const std::optional<UnfinishedRun> run = writer->unfinishedRun(kAccount);
+    ASSERT_TRUE(run);
     std::vector<FriendOutcome> outcomes;
-    for (const JournaledFriend& entry : writer->unfinishedRun(kAccount)->friends) outcomes.push_back(entry.outcome);
+    for (const JournaledFriend& entry : run->friends) outcomes.push_back(entry.outcome);
     EXPECT_EQ(outcomes, (std::vector<FriendOutcome>{FriendOutcome::pending, FriendOutcome::zombie, FriendOutcome::zombie,
                                                     FriendOutcome::zombie, FriendOutcome::leftOut}));
 }

@@ -118,6 +118,7 @@ private Q_SLOTS:
         QCOMPARE(dialogs_->questions.last(),
                  u"将给6位勾选的好友发送消息，他们每一位（包括真正的好友）都会收到这条消息。\n"
                  u"按当前间隔2000毫秒，预计用时约0分0秒。\n找到的僵尸粉原有的备注会被编号备注替换，点“删除僵尸备注”时恢复。\n"
+                 u"删除了你、但关闭了“加我为朋友时需要验证”的好友仍会收到消息，微信不给提示，这样的好友查不出来。\n"
                  u"间隔不到3秒：服务会限制发送过快的帐号，消息可能被拒收。"_s);  // the waits are scaled, and so is the estimate
         QCOMPARE(controls().按钮_开始群发->text(), u"开始"_s);
         QTest::qWait(100);
