@@ -1,5 +1,7 @@
 #include "screening/broken_off_run.h"
 
+#include <algorithm>
+
 #include "core/program_state.h"
 #include "screening/remark_names.h"
 #include "screening/result_marks.h"
@@ -18,12 +20,13 @@ BrokenOffRun BrokenOffRun::capture(ProgramState& state, const std::vector<int>& 
     }
     for (std::size_t i = 0; i < friends.size() && i < ticks.size() && i < results.size(); ++i) {
         Outcome outcome;
+        const FriendKey key = FriendKey::of(friends[i]);
         if (awaited[i] && results[i] != resultMarks().zombie) {  // a text a stop let finish has no mark yet
             outcome = Outcome::waiting;
         } else if (results[i] == resultMarks().zombie) {
             outcome = Outcome::zombie;
             if (isZombieRemark(friends[i].remarkName)) {
-                run.zombieRemarks_[friends[i].remarkName].push_back({outcome, friends[i].userName});
+                run.zombieRemarks_[friends[i].remarkName].push_back({key, run.byKey_[key].size()});
             }
         } else if (!ticks[i] && results[i] == resultMarks().fan) {
             outcome = Outcome::fan;
@@ -31,14 +34,14 @@ BrokenOffRun BrokenOffRun::capture(ProgramState& state, const std::vector<int>& 
             outcome = Outcome::leftOut;
         } else {
             ++run.friends_;  // ticked, not yet judged
-            ++run.unjudged_[FriendKey::of(friends[i])];
+            ++run.unjudged_[key];
             continue;
         }
         if (outcome != Outcome::leftOut) {
             ++run.friends_;
             ++run.judged_;
         }
-        run.byKey_[FriendKey::of(friends[i])].push_back({outcome, friends[i].userName});
+        run.byKey_[key].push_back({outcome, friends[i].userName});
     }
     return run;
 }
@@ -63,7 +66,9 @@ BrokenOffRun BrokenOffRun::fromJournal(const std::vector<JournaledFriend>& frien
         }
         // The service holds whichever of its zombie remarks it took last.
         for (const Text* remark : {&entry.remarkGiven, &entry.remarkGivenBefore}) {
-            if (outcome == Outcome::zombie && isZombieRemark(*remark)) run.zombieRemarks_[*remark].push_back({outcome, {}});
+            if (outcome == Outcome::zombie && isZombieRemark(*remark)) {
+                run.zombieRemarks_[*remark].push_back({entry.key, run.byKey_[entry.key].size()});
+            }
         }
         run.byKey_[entry.key].push_back({outcome, {}});
     }
@@ -73,27 +78,41 @@ BrokenOffRun BrokenOffRun::fromJournal(const std::vector<JournaledFriend>& frien
 BrokenOffRun::Restored BrokenOffRun::restoreInto(ProgramState& state) const {
     const std::vector<ContactRecord> friends = state.contacts().friends();
     ListTable& rows = state.friendRows();
-    // Look-alikes cannot be told apart: the first ones in list order take the outcomes kept for them.
-    std::map<FriendKey, std::size_t> lookAlikesTaken;
+    std::map<FriendKey, std::vector<bool>> taken;  // which of each key's outcomes a friend of the list has
+    for (const auto& [key, outcomes] : byKey_) taken[key].assign(outcomes.size(), false);
+    std::vector<const Judged*> judgedOf(friends.size(), nullptr);
+    // First the zombies known by a remark the run gave them, whatever else changed: their outcomes are theirs,
+    // not a look-alike's. A friend whose own key the run knows is known by it: it may carry a zombie remark
+    // of an earlier run that this run gave another.
+    for (std::size_t i = 0; i < friends.size(); ++i) {
+        const FriendKey key = FriendKey::of(friends[i]);
+        const auto remark = zombieRemarks_.find(friends[i].remarkName);
+        if (remark == zombieRemarks_.end() || byKey_.contains(key) || unjudged_.contains(key)) continue;
+        // A remark given to several zombies in turn: the first not yet placed.
+        const auto free = std::find_if(remark->second.begin(), remark->second.end(),
+                                       [&](const RemarkedZombie& z) { return !taken[z.key][z.index]; });
+        const RemarkedZombie& zombie = free != remark->second.end() ? *free : remark->second.front();
+        taken[zombie.key][zombie.index] = true;
+        judgedOf[i] = &byKey_.at(zombie.key)[zombie.index];
+    }
+    // Look-alikes cannot be told apart: the first ones in list order take the outcomes left for them.
+    for (std::size_t i = 0; i < friends.size(); ++i) {
+        if (judgedOf[i] != nullptr) continue;
+        const FriendKey key = FriendKey::of(friends[i]);
+        const auto known = byKey_.find(key);
+        if (known == byKey_.end()) continue;
+        std::vector<bool>& placed = taken[key];
+        const auto free = std::find(placed.begin(), placed.end(), false);
+        if (free == placed.end()) continue;
+        *free = true;
+        judgedOf[i] = &known->second[static_cast<std::size_t>(free - placed.begin())];
+    }
     Restored restored;
     for (std::size_t i = 0; i < friends.size(); ++i) {
+        const Judged* judgedBefore = judgedOf[i];
+        if (judgedBefore == nullptr) continue;
         const ContactRecord& record = friends[i];
         const int row = static_cast<int>(i);
-        const FriendKey key = FriendKey::of(record);
-        const auto known = byKey_.find(key);
-        const auto remark = zombieRemarks_.find(record.remarkName);
-        const Judged* judgedBefore = nullptr;
-        // The friend's own key first: a friend may carry a zombie remark of an earlier run that this run gave
-        // another, and is then known unjudged by it. Else a remark Velmo gave in this run marks a zombie, whatever
-        // else changed, even one the run gave several zombies in turn.
-        const auto unjudged = unjudged_.find(key);
-        if (std::size_t& taken = lookAlikesTaken[key]; known != byKey_.end() && taken < known->second.size()) {
-            judgedBefore = &known->second[taken++];
-        } else if (remark != zombieRemarks_.end() && unjudged == unjudged_.end()) {
-            judgedBefore = &remark->second.front();
-        } else {
-            continue;
-        }
         switch (judgedBefore->outcome) {
             case Outcome::fan:
                 rows.setCell(row, ProgramState::kResultColumn, resultMarks().fan);

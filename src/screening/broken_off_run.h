@@ -48,8 +48,13 @@ private:
         Outcome outcome;
         Text userName;  // in the session of the break: the zombie list knows its zombies by it; "" from the journal
     };
+    // A zombie found by a remark the run gave it: which of `byKey_`'s outcomes is its own.
+    struct RemarkedZombie {
+        FriendKey key;
+        std::size_t index = 0;
+    };
     std::map<FriendKey, std::vector<Judged>> byKey_;
-    std::map<Text, std::vector<Judged>> zombieRemarks_;  // the zombies of the run by the zombie remark each carries
+    std::map<Text, std::vector<RemarkedZombie>> zombieRemarks_;  // the zombies of the run by the zombie remarks given
     std::map<FriendKey, int> unjudged_;  // friends the run was still to text, by their key
     int judged_ = 0;
     int friends_ = 0;

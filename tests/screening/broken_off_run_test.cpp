@@ -118,6 +118,24 @@ TEST_F(BrokenOffRunTest, AKilledRunsZombiesStayZombiesWhateverRemarkTheyHold) {
     }
 }
 
+// Two look-alikes, one of them a zombie that the run gave its remark: after a new login the zombie is known by
+// that remark, and its look-alike, listed first now, must not take the zombie's outcome as well.
+TEST_F(BrokenOffRunTest, ALookAlikeOfAZombieKnownByItsRemarkKeepsItsOwnOutcome) {
+    const auto journaled = [](FriendOutcome outcome, Text given = {}) {
+        return JournaledFriend{.key = {fromUtf8("A-美食客"), {}, fromUtf8("女"), fromUtf8("广东")},
+                               .outcome = outcome,
+                               .remarkGiven = std::move(given)};
+    };
+    const BrokenOffRun run = BrokenOffRun::fromJournal({journaled(FriendOutcome::zombie, zombieRemarkName(1)),
+                                                        journaled(FriendOutcome::fan)});
+    showFriends({person("@1", "A-美食客"), person("@2", "A-美食客", "A0000Tarsel检测僵尸0001")});
+    EXPECT_EQ(run.restoreInto(state_).judged, 2);
+    EXPECT_EQ(toUtf8(result(0)), "粉丝");
+    EXPECT_FALSE(state_.friendRows().ticked(0));
+    EXPECT_EQ(toUtf8(result(1)), "僵尸");
+    EXPECT_EQ(state_.contacts().zombieMarks(), (std::vector<bool>{false, true}));
+}
+
 TEST(FailurePause, DoublesAfterTheSecondRefusalAsTooFrequentUpToAnHour) {
     struct Case {
         int base;
