@@ -14,8 +14,12 @@ namespace {
 constexpr int kNoticeLimitMilliseconds = 30000;
 constexpr int kPollMilliseconds = 100;
 
+// However short the waits are scaled, a busy machine may take a few seconds to read a notice that came.
+constexpr int kShortestNoticeLimitMilliseconds = 3000;
+
 std::chrono::steady_clock::duration noticeLimit() {
-    return std::chrono::milliseconds(static_cast<long long>(kNoticeLimitMilliseconds * timeScale()));
+    const auto scaled = static_cast<long long>(kNoticeLimitMilliseconds * timeScale());
+    return std::chrono::milliseconds(std::max<long long>(scaled, kShortestNoticeLimitMilliseconds));
 }
 
 }  // namespace
