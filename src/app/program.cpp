@@ -192,9 +192,9 @@ void Program::loginButtonClicked() {
 }
 
 bool Program::understandsTheRisks() {
-    const auto file = state_.runPath(kVersionFile);
-    if (readIniValue(file, kVersionSection, shellTexts().understoodKey) == "1") return true;
     const ShellTexts& texts = shellTexts();
+    const auto file = state_.runPath(kVersionFile);
+    if (readIniValue(file, kVersionSection, texts.understoodKey) == "1") return true;
     if (view_.askChoice(texts.beforeLogin, {texts.understood, texts.cancel}, texts.beforeLoginTitle) != 0) return false;
     writeIniValue(file, kVersionSection, texts.understoodKey, "1");
     return true;

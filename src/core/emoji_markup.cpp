@@ -4,16 +4,15 @@
 #include "text/text_patterns.h"
 
 namespace velmo {
-
-std::string& replaceEmojiMarkup(std::string& text) {
-    // <span class=\"emoji emoji1f604\"></span>, the closing slash possibly escaped.
-    static const TextPattern emoji(R"(<span class=\\"emoji emoji.{3,6}\\"><.{0,2}span>)");
-    if (text.find("<span") == std::string::npos) return text;  // most names hold no markup
-    emoji.replaceMatches(text, "*");
-    return text;
-}
-
 namespace {
+
+// <span class=\"emoji emoji1f604\"></span>, as it stands in the JSON text, the closing slash possibly escaped.
+constexpr std::string_view kElementStart = R"(<span class=\"emoji emoji)";
+
+const TextPattern& emojiElement() {
+    static const TextPattern element(R"(<span class=\\"emoji emoji.{3,6}\\"><.{0,2}span>)");
+    return element;
+}
 
 // The character a code such as "1f604" names; 0 when it names none.
 char32_t characterOf(std::string_view code) {
@@ -33,38 +32,24 @@ char32_t characterOf(std::string_view code) {
 
 }  // namespace
 
+std::string& replaceEmojiMarkup(std::string& text) {
+    if (text.find("<span") == std::string::npos) return text;  // most names hold no markup
+    emojiElement().replaceMatches(text, "*");
+    return text;
+}
+
 std::string emojiAsCharacters(std::string_view utf8) {
-    static constexpr std::string_view open = R"(<span class=\"emoji emoji)";
-    std::string out;
-    out.reserve(utf8.size());
-    for (std::size_t at = 0;;) {
-        const std::size_t start = utf8.find(open, at);
-        if (start == std::string_view::npos) {
-            out += utf8.substr(at);
-            return out;
-        }
-        out += utf8.substr(at, start - at);
-        const std::size_t codeStart = start + open.size();
-        const std::size_t codeEnd = utf8.find('\\', codeStart);
-        std::size_t end = std::string_view::npos;
-        if (codeEnd != std::string_view::npos) {
-            for (const std::string_view close : {std::string_view(R"(\"></span>)"), std::string_view(R"(\"><\/span>)")}) {
-                if (utf8.substr(codeEnd, close.size()) == close) end = codeEnd + close.size();
-            }
-        }
-        if (end == std::string_view::npos) {  // not an element after all: kept as it stands
-            out += open;
-            at = codeStart;
-            continue;
-        }
-        const char32_t c = characterOf(utf8.substr(codeStart, codeEnd - codeStart));
-        if (c == 0) {
-            out += '*';
-        } else {
-            appendUtf8(out, c);
-        }
-        at = end;
-    }
+    std::string text(utf8);
+    if (text.find("<span") == std::string::npos) return text;
+    emojiElement().replaceMatches(text, [](std::string_view element) {
+        const std::string_view code = element.substr(kElementStart.size());
+        const char32_t c = characterOf(code.substr(0, code.find('\\')));
+        if (c == 0) return std::string("*");
+        std::string character;
+        appendUtf8(character, c);
+        return character;
+    });
+    return text;
 }
 
 }  // namespace velmo

@@ -47,4 +47,26 @@ void TextPattern::replaceMatches(std::string& text, std::string_view replacement
     RE2::GlobalReplace(&text, *regex_, rewrite);
 }
 
+void TextPattern::replaceMatches(std::string& text,
+                                 const std::function<std::string(std::string_view match)>& replace) const {
+    std::string replaced;
+    std::size_t copied = 0;
+    re2::StringPiece rest(text.data(), text.size());
+    re2::StringPiece match;
+    while (RE2::FindAndConsume(&rest, *regex_, &match)) {
+        if (match.empty()) {  // an empty match must still move on
+            if (rest.empty()) break;
+            rest.remove_prefix(1);
+            continue;
+        }
+        const auto at = static_cast<std::size_t>(match.data() - text.data());
+        replaced.append(text, copied, at - copied);
+        replaced += replace(std::string_view(match.data(), match.size()));
+        copied = at + match.size();
+    }
+    if (copied == 0 && replaced.empty()) return;  // nothing matched
+    replaced.append(text, copied);
+    text = std::move(replaced);
+}
+
 }  // namespace velmo

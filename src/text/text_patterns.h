@@ -4,6 +4,7 @@
 // a line break.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -27,6 +28,8 @@ public:
     std::vector<std::string> allMatches(std::string_view text) const;
     // Replaces every non-overlapping match, left to right, in one pass; `replacement` is taken literally.
     void replaceMatches(std::string& text, std::string_view replacement) const;
+    // The same, each match replaced by what `replace` makes of it.
+    void replaceMatches(std::string& text, const std::function<std::string(std::string_view match)>& replace) const;
 
 private:
     std::unique_ptr<re2::RE2> regex_;
