@@ -28,6 +28,11 @@ std::string TextPattern::firstMatch(std::string_view text) const {
 
 std::vector<std::string> TextPattern::allMatches(std::string_view text) const {
     std::vector<std::string> matches;
+    forEachMatch(text, [&](std::string_view match) { matches.emplace_back(match); });
+    return matches;
+}
+
+void TextPattern::forEachMatch(std::string_view text, const std::function<void(std::string_view match)>& take) const {
     re2::StringPiece rest(text.data(), text.size());
     re2::StringPiece match;
     while (RE2::FindAndConsume(&rest, *regex_, &match)) {
@@ -36,9 +41,8 @@ std::vector<std::string> TextPattern::allMatches(std::string_view text) const {
             rest.remove_prefix(1);
             continue;
         }
-        matches.emplace_back(match);
+        take(std::string_view(match.data(), match.size()));
     }
-    return matches;
 }
 
 void TextPattern::replaceMatches(std::string& text, std::string_view replacement) const {
@@ -51,20 +55,13 @@ void TextPattern::replaceMatches(std::string& text,
                                  const std::function<std::string(std::string_view match)>& replace) const {
     std::string replaced;
     std::size_t copied = 0;
-    re2::StringPiece rest(text.data(), text.size());
-    re2::StringPiece match;
-    while (RE2::FindAndConsume(&rest, *regex_, &match)) {
-        if (match.empty()) {  // an empty match must still move on
-            if (rest.empty()) break;
-            rest.remove_prefix(1);
-            continue;
-        }
+    forEachMatch(text, [&](std::string_view match) {
         const auto at = static_cast<std::size_t>(match.data() - text.data());
         replaced.append(text, copied, at - copied);
-        replaced += replace(std::string_view(match.data(), match.size()));
+        replaced += replace(match);
         copied = at + match.size();
-    }
-    if (copied == 0 && replaced.empty()) return;  // nothing matched
+    });
+    if (copied == 0) return;  // nothing matched
     replaced.append(text, copied);
     text = std::move(replaced);
 }

@@ -32,6 +32,9 @@ public:
     void replaceMatches(std::string& text, const std::function<std::string(std::string_view match)>& replace) const;
 
 private:
+    // Calls `take` with every non-empty, non-overlapping match, left to right.
+    void forEachMatch(std::string_view text, const std::function<void(std::string_view match)>& take) const;
+
     std::unique_ptr<re2::RE2> regex_;
 };
 
