@@ -34,6 +34,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # library), Qt's SQLite driver for the run journal (a plugin, which dpkg-shlibdeps does not see),
 # Chinese glyphs for the window, and the certificate authorities of the service's HTTPS.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6sql6-sqlite, fonts-noto-cjk, ca-certificates")
-# Qt's own dialogs and buttons in Chinese.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
+# Qt's own dialogs and buttons in Chinese,
+# and the emoji that remarks made from friends' names carry.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, fonts-noto-color-emoji")
 include(CPack)
