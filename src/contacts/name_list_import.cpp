@@ -7,9 +7,8 @@
 #include "text/text_files.h"
 
 namespace velmo {
-namespace {
 
-Text problemMessage(NameListProblem problem) {
+Text nameListProblemText(NameListProblem problem) {
     switch (problem) {
         case NameListProblem::none: break;
         case NameListProblem::unreadable: return fromUtf8("无法读取该文件，名单未导入。");
@@ -21,8 +20,6 @@ Text problemMessage(NameListProblem problem) {
     }
     return {};
 }
-
-}  // namespace
 
 NameList readNameList(const std::filesystem::path& path) {
     const Bytes bytes = readFileBytes(path);
@@ -57,7 +54,7 @@ void importNameList(ProgramState& state, MainView& view, const std::function<std
     if (path.empty()) return;
     NameList list = readNameList(path);
     if (list.problem != NameListProblem::none) {
-        view.showMessage(problemMessage(list.problem));
+        view.showMessage(nameListProblemText(list.problem));
         return;
     }
     const int count = static_cast<int>(list.rows.size());

@@ -22,6 +22,9 @@ struct NameList {
     NameListProblem problem = NameListProblem::none;  // none exactly when there are rows
 };
 
+// Why a file gave no row, in the words of the box that says so; "" for none.
+Text nameListProblemText(NameListProblem problem);
+
 // The file's rows: one for each line of more than two tab-separated fields but
 // the header. The file may be in UTF-8 or in the program's code page, its lines
 // ended by CR LF or LF.

@@ -68,6 +68,8 @@ struct ScreeningOptions {
     bool remarkZombies = true;       // 选择框_备注僵尸粉
     bool remarkAll = false;          // 选择框_备注所有
     bool remarkWhileSending = true;  // 单选框_边发边备注 (else 单选框_发完再备注)
+    // The zombies found get their numbered remarks. The window always gives them; velmo-cli only when asked.
+    bool giveZombieRemarks = true;
 };
 
 class ProgramState {

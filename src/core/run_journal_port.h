@@ -62,6 +62,7 @@ struct JournaledFriend {
     Text remarkGiven;
     ZombieKind type = ZombieKind::unknown;
     Text remarkGivenBefore;  // the zombie remark given before `remarkGiven`, if any
+    Text city;               // kept for the run's tables, not for knowing the friend again
 };
 
 // The zombie remarks a run gave a friend, and the remark the friend had when that run began.

@@ -36,6 +36,8 @@ constexpr std::array<const char*, kJournalSchemaVersion> kMigrations = {
     "ALTER TABLE runs ADD COLUMN texts_id INTEGER REFERENCES texts(id);"
     "INSERT INTO texts(body) SELECT DISTINCT CAST(texts AS BLOB) FROM runs WHERE texts IS NOT NULL;"
     "UPDATE runs SET texts_id = (SELECT id FROM texts WHERE body = CAST(runs.texts AS BLOB)), texts = NULL;",
+    // A run's friends as its tables show them: the friend sheet has a city column.
+    "ALTER TABLE friends ADD COLUMN city BLOB;",
 };
 
 // What opening found: a journal to use, a file that is no journal of this

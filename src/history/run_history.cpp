@@ -74,7 +74,8 @@ std::vector<RunSummary> readRunSummaries(QSqlDatabase& database) {
                         .blocked = query.value(7).toInt(),
                         .zombies = query.value(8).toInt(),
                         .remarked = query.value(9).toInt(),
-                        .how = howInWords(query.value(4))});
+                        .how = howInWords(query.value(4)),
+                        .end = query.value(4).toString().toStdString()});
     }
     return runs;
 }

@@ -24,6 +24,7 @@ struct RunSummary {
     int zombies = 0;   // deleted, blocked, or not yet told apart
     int remarked = 0;  // zombies given their remark
     Text how;          // how the run ended, in words
+    std::string end;   // how it ended as the journal names it ("finished", "stopped", ...); "" when no end was written
 };
 
 struct RunZombie {

@@ -97,8 +97,8 @@ bool insertRun(QSqlDatabase& database, const RunStartInfo& info, long long& runI
 
 bool insertFriends(QSqlDatabase& database, long long runId, const std::vector<JournaledFriend>& friends) {
     QSqlQuery query(database);
-    query.prepare(QStringLiteral("INSERT INTO friends(run_id, position, nick, remark, sex, province, outcome)"
-                                 " VALUES(?, ?, ?, ?, ?, ?, ?)"));
+    query.prepare(QStringLiteral("INSERT INTO friends(run_id, position, nick, remark, sex, province, city, outcome)"
+                                 " VALUES(?, ?, ?, ?, ?, ?, ?, ?)"));
     int position = 0;
     for (const JournaledFriend& entry : friends) {
         query.addBindValue(runId);
@@ -107,6 +107,7 @@ bool insertFriends(QSqlDatabase& database, long long runId, const std::vector<Jo
         query.addBindValue(journalText(entry.key.remarkName));
         query.addBindValue(journalText(entry.key.sex));
         query.addBindValue(journalText(entry.key.province));
+        query.addBindValue(journalText(entry.city));
         query.addBindValue(outcomeName(entry.outcome));
         if (!query.exec()) return false;
     }

@@ -11,7 +11,8 @@ namespace velmo {
 Text durationText(long long seconds);
 // The question before a screening run of `friends` friends at `intervalMs` between them.
 // `timeScale`: the factor on every wait (VELMO_TIME_SCALE), so the estimate is the time the run takes.
-Text screeningRunQuestion(int friends, int intervalMs, double timeScale = 1.0);
+// `remarks`: the zombies found will get numbered remarks, which replace their own.
+Text screeningRunQuestion(int friends, int intervalMs, double timeScale = 1.0, bool remarks = true);
 // The question before remarking the ticked friends by sex and region.
 Text remarkAllQuestion(int friends);
 

@@ -28,7 +28,7 @@ Text runSummaryText(ProgramState& state) {
     Text summary = fromUtf8("检测完成：共") + std::to_string(checked) + fromUtf8("人，删除") + std::to_string(kinds.deleted) +
                    fromUtf8("人，拉黑") + std::to_string(kinds.blocked) + fromUtf8("人，已备注") + std::to_string(remarked) +
                    fromUtf8("人");
-    if (zombies > remarked) summary += fromUtf8("，") + std::to_string(zombies - remarked) + fromUtf8("个备注未生效");
+    if (zombies > remarked && state.screeningOptions().giveZombieRemarks) summary += fromUtf8("，") + std::to_string(zombies - remarked) + fromUtf8("个备注未生效");
     // The results are on screen now and nowhere else: the user may want to export them.
     if (state.runJournal().losingResults()) summary += fromUtf8("（结果未能存入检测记录）");
     return summary;

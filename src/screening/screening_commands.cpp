@@ -137,8 +137,10 @@ bool ScreeningCommands::confirmStart(bool screening, bool resuming) {
         // Going on, the zombies found before the break stay ticked but get no text.
         friends += rows.ticked(row) && (!resuming || rows.cell(row, ProgramState::kResultColumn).empty()) ? 1 : 0;
     }
-    const int interval = leadingNumber(state_.screeningOptions().sendInterval);
-    const Text question = screening ? screeningRunQuestion(friends, interval, timeScale()) : remarkAllQuestion(friends);
+    const ScreeningOptions options = state_.screeningOptions();
+    const int interval = leadingNumber(options.sendInterval);
+    const Text question = screening ? screeningRunQuestion(friends, interval, timeScale(), options.giveZombieRemarks)
+                                    : remarkAllQuestion(friends);
     return view_.askChoice(question, {texts().start, texts().cancel}) == 0;
 }
 

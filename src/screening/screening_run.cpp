@@ -81,7 +81,9 @@ void journalRunStart(const ScreeningContext& context) {
     entries.reserve(friends.size());
     for (std::size_t i = 0; i < friends.size(); ++i) {
         const bool ticked = i < ticks.size() && ticks[i];
-        entries.push_back({FriendKey::of(friends[i]), ticked ? FriendOutcome::pending : FriendOutcome::leftOut, {}});
+        entries.push_back({.key = FriendKey::of(friends[i]),
+                           .outcome = ticked ? FriendOutcome::pending : FriendOutcome::leftOut,
+                           .city = friends[i].city});
     }
     context.state.runJournal().runStarted({.account = {session.selfNickName, session.uin},
                                            .intervalMilliseconds = leadingNumber(options.sendInterval),
@@ -152,7 +154,7 @@ bool screeningRun(const ScreeningContext& context, RunStart start, AwaitedNotice
     tickLateZombies(context);
     toRemark.takeAll();  // the end of the run remarks every zombie
     progress.finish();
-    if (!remarkZombiesAfterRun(context)) return false;
+    if (context.state.screeningOptions().giveZombieRemarks && !remarkZombiesAfterRun(context)) return false;
     context.view.setStatusText(StatusPart::message, runSummaryText(context.state));
     return true;
 }

@@ -40,6 +40,11 @@ private:
 
 }  // namespace
 
+std::string qrLoginLink(const std::string& loginUuid) {
+    // The same host whichever login host serves the picture: the phone knows only this one.
+    return "https://login.weixin.qq.com/l/" + loginUuid;
+}
+
 QrLogin::QrLogin(ProgramState& state, MainView& view, LoginSteps steps)
     : state_(state), view_(view), steps_(std::move(steps)) {}
 

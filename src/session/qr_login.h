@@ -29,6 +29,9 @@ struct LoginSteps {
     std::function<void()> restartSyncLoop;
 };
 
+// What the service's QR picture for that login id encodes: the link the phone opens.
+std::string qrLoginLink(const std::string& loginUuid);
+
 class QrLogin {
 public:
     QrLogin(ProgramState& state, MainView& view, LoginSteps steps);

@@ -1,6 +1,6 @@
 #include "sim/sim_pictures.h"
 
-#include <qrencode.h>
+#include "text/qr_modules.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -28,21 +28,6 @@ std::string jpegOf(const QImage& image) {
     buffer.open(QIODevice::WriteOnly);
     if (!image.save(&buffer, "JPEG", 92)) return {};
     return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-}
-
-std::vector<std::vector<bool>> encode(std::string_view text) {
-    const std::string zeroEnded(text);
-    std::unique_ptr<QRcode, decltype(&QRcode_free)> code(
-        QRcode_encodeString(zeroEnded.c_str(), 0, QR_ECLEVEL_M, QR_MODE_8, 1), &QRcode_free);
-    if (!code) return {};
-    const auto width = static_cast<std::size_t>(code->width);
-    std::vector<std::vector<bool>> modules(width, std::vector<bool>(width));
-    for (std::size_t row = 0; row < width; ++row) {
-        for (std::size_t column = 0; column < width; ++column) {
-            modules[row][column] = (code->data[row * width + column] & 1) != 0;
-        }
-    }
-    return modules;
 }
 
 // 5 x 7 glyphs, one row per entry, the leftmost pixel in bit 4.
@@ -92,14 +77,11 @@ std::uint32_t hashOf(std::string_view text) {
 
 }  // namespace
 
-std::vector<std::vector<bool>> simQrCodeModules(std::string_view text) {
-    std::lock_guard lock(pictureMutex());
-    return encode(text);
-}
+std::vector<std::vector<bool>> simQrCodeModules(std::string_view text) { return qrCodeModules(text); }
 
 std::string simQrCodeJpeg(std::string_view text, int size) {
     std::lock_guard lock(pictureMutex());
-    const auto modules = encode(text);
+    const auto modules = qrCodeModules(text);
     const int width = static_cast<int>(modules.size());
     if (width == 0 || size < width + 2 * quietModules) return {};
     const int scale = size / (width + 2 * quietModules);

@@ -1,0 +1,206 @@
+#include "cli/check_command.h"
+
+#include <filesystem>
+#include <set>
+
+#include "app/program.h"
+#include "cli/interrupts.h"
+#include "cli/journal_reads.h"
+#include "cli/output_file.h"
+#include "cli/run_report.h"
+#include "cli/terminal_output.h"
+#include "cli/terminal_view.h"
+#include "contacts/exports.h"
+#include "contacts/friend_list_view.h"
+#include "contacts/name_list_import.h"
+#include "core/wait.h"
+#include "screening/mass_messages.h"
+#include "screening/text_sender.h"
+#include "text/code_pages.h"
+#include "text/text_files.h"
+
+namespace velmo {
+namespace {
+
+constexpr int kWatchMilliseconds = 100;
+
+// What the command line names, read before anything is sent; a reason when it cannot be used.
+struct Inputs {
+    std::optional<std::vector<Text>> texts;
+    std::set<Text> only;  // nicknames; empty: every friend
+    std::string problem;
+};
+
+Inputs readInputs(const CheckArguments& arguments) {
+    Inputs inputs;
+    if (!arguments.textsFile.empty()) {
+        std::error_code error;
+        if (!std::filesystem::is_regular_file(arguments.textsFile, error)) {
+            inputs.problem = arguments.textsFile + ": no such file / 文件不存在";
+            return inputs;
+        }
+        inputs.texts = massMessageLinesOf(fileTextToGbk(readFileBytes(arguments.textsFile)));
+    }
+    if (!arguments.onlyFile.empty()) {
+        const NameList list = readNameList(arguments.onlyFile);
+        if (list.problem != NameListProblem::none) {
+            inputs.problem = arguments.onlyFile + ": " + toUtf8(nameListProblemText(list.problem));
+            return inputs;
+        }
+        for (const auto& row : list.rows) inputs.only.insert(row[1]);
+    }
+    return inputs;
+}
+
+ExitStatus loginFailureStatus(LoginResult result) {
+    switch (result) {
+        case LoginResult::refused:
+        case LoginResult::loginIdRefused:
+        case LoginResult::noSession:
+        case LoginResult::notLoggedIn: return kServiceRefused;
+        case LoginResult::cancelled:
+        case LoginResult::stopped: return kUserStopped;
+        default: return kOtherFailure;
+    }
+}
+
+// Ticks the friends the name list names and no others; how many.
+int tickOnly(ProgramState& state, const std::set<Text>& names) {
+    toggleAllFriends(state, false);
+    int ticked = 0;
+    const std::vector<ContactRecord> friends = state.contacts().friends();
+    for (std::size_t row = 0; row < friends.size(); ++row) {
+        if (!names.contains(friends[row].nickName)) continue;
+        state.friendRows().setTicked(static_cast<int>(row), true);
+        ++ticked;
+    }
+    return ticked;
+}
+
+class CheckCommand {
+public:
+    CheckCommand(const CheckArguments& arguments, TerminalOutput& output, Interrupts& interrupts)
+        : arguments_(arguments),
+          output_(output),
+          interrupts_(interrupts),
+          view_(output, {.yes = arguments.yes, .choose = chosenGoOn(arguments.goOn)}),
+          program_(RunSettings::fromEnvironment(), view_) {
+        view_.attach(program_.state());
+    }
+
+    ExitStatus run() {
+        const Inputs inputs = readInputs(arguments_);
+        if (!inputs.problem.empty()) return fail(inputs.problem);
+        program_.startUp();
+        ProgramState& state = program_.state();
+        if (inputs.texts) state.setMassMessageLines(*inputs.texts);
+        // Refused before the login, not after it: nothing could be sent.
+        if (sendableLines(state.massMessageLines()).empty()) return fail(toUtf8(nothingToSendText()));
+        state.updateScreeningOptions([this](ScreeningOptions& options) {
+            if (arguments_.intervalMs) options.sendInterval = std::to_string(*arguments_.intervalMs);
+            options.remarkZombies = true;  // the screening run, not remark-all
+            options.remarkAll = false;
+            options.remarkWhileSending = false;
+            options.giveZombieRemarks = arguments_.remark;
+        });
+        ScreeningCommands& screening = program_.screening();
+        interrupts_.onInterrupt([this, &screening] {
+            if (screening.running()) {
+                screening.toggleRun();  // says how far it got
+            } else {
+                program_.logOut();
+            }
+        });
+
+        const LoginResult login = program_.scanLoginClicked();
+        if (interrupts_.interrupted() || view_.declined()) return kUserStopped;
+        if (login != LoginResult::loggedIn) return failWith(loginFailureStatus(login));
+        if (!inputs.only.empty() && tickOnly(state, inputs.only) == 0) {
+            return fail("--only: no friend of the list is in the friend list / 名单中的好友都不在好友列表里");
+        }
+
+        screening.startRun();
+        if (!screening.running()) {
+            if (interrupts_.interrupted() || view_.declined()) return kUserStopped;
+            return failWith(state.sessionEnded() ? kServiceRefused : kOtherFailure);
+        }
+        while (screening.running()) {
+            waitWithEvents(kWatchMilliseconds);
+            // A reader that went away (`| head`) wants no more: the run stops as on Ctrl+C, quietly.
+            if (output_.stdoutClosed() && screening.running()) screening.toggleRun();
+        }
+        const ExitStatus status = interrupts_.interrupted() || output_.stdoutClosed() ? kUserStopped
+                                  : state.sessionEnded()                            ? kServiceRefused
+                                                                                    : kDone;
+        if (!writeResults()) return kOtherFailure;
+        return status == kServiceRefused ? failWith(status) : status;
+    }
+
+    ~CheckCommand() {
+        interrupts_.onInterrupt(nullptr);
+        program_.shutdown();
+    }
+
+private:
+    static Text chosenGoOn(CheckArguments::GoOn goOn) {
+        switch (goOn) {
+            case CheckArguments::GoOn::resume: return fromUtf8("继续");
+            case CheckArguments::GoOn::restart: return fromUtf8("重新开始");
+            case CheckArguments::GoOn::ask: break;
+        }
+        return {};
+    }
+
+    ExitStatus fail(const std::string& reason) {
+        output_.error(reason);
+        return kOtherFailure;
+    }
+
+    // The status with the reason the program last gave.
+    ExitStatus failWith(ExitStatus status) {
+        output_.error(toUtf8(view_.lastStatus()));
+        return status;
+    }
+
+    bool writeResults() {
+        ProgramState& state = program_.state();
+        bool written = true;
+        if (!arguments_.csvFile.empty()) {
+            written = writeOutputFile(arguments_.csvFile,
+                                      friendSheetText(state.contacts().friends(),
+                                                      state.friendRows().column(ProgramState::kResultColumn),
+                                                      state.zombieList()),
+                                      output_);
+        }
+        if (arguments_.jsonFile.empty()) return written;
+        // The run as the journal keeps it, so that "history ID --json" tells the same; every verdict is in first.
+        RunJournal& journal = program_.journal();
+        answerOfWorker([&journal] { journal.awaitWrites(); });
+        const auto runs = readJournal(journal, [](QSqlDatabase& database) { return readRunSummaries(database); });
+        if (runs.empty()) {
+            output_.error("--json: 检测记录 velmo.db 无法读取，结果未能写出 / the journal velmo.db cannot be read");
+            return false;
+        }
+        const long long id = runs.front().id;
+        const auto friends = readJournal(journal, [id](QSqlDatabase& database) { return readRunFriends(database, id); });
+        const auto reach = readJournal(journal, [](QSqlDatabase& database) { return readRunReach(database); });
+        const auto found = reach.find(id);
+        return writeOutputFile(arguments_.jsonFile,
+                               runJson(runs.front(), found == reach.end() ? RunReach{} : found->second, friends), output_) &&
+               written;
+    }
+
+    const CheckArguments& arguments_;
+    TerminalOutput& output_;
+    Interrupts& interrupts_;
+    TerminalView view_;
+    Program program_;
+};
+
+}  // namespace
+
+ExitStatus runCheckCommand(const CheckArguments& arguments, TerminalOutput& output, Interrupts& interrupts) {
+    return CheckCommand(arguments, output, interrupts).run();
+}
+
+}  // namespace velmo

@@ -1,0 +1,33 @@
+#include "cli/run_exports.h"
+
+#include "contacts/exports.h"
+#include "core/zombie_list.h"
+#include "screening/result_marks.h"
+
+namespace velmo {
+
+RunExports runExports(const std::vector<RunFriend>& friends) {
+    std::vector<ContactRecord> records;
+    std::vector<Text> results;
+    ZombieList zombies;
+    for (std::size_t i = 0; i < friends.size(); ++i) {
+        const RunFriend& entry = friends[i];
+        const bool zombie = entry.outcome == FriendOutcome::zombie;
+        // The session's UserNames are gone with it; the position tells the friends apart.
+        const Text userName = std::to_string(i);
+        records.push_back({.userName = userName,
+                           .nickName = entry.nickName,
+                           .sex = entry.sex,
+                           .province = entry.province,
+                           .city = entry.city,
+                           .remarkName = entry.remark,
+                           .zombieState = zombie ? 1 : 0});
+        results.push_back(zombie ? resultMarks().zombie : entry.outcome == FriendOutcome::fan ? resultMarks().fan : Text());
+        if (zombie) zombies.add(userName, entry.nickName, entry.remark, entry.type);
+    }
+    return {.friendSheet = friendSheetText(records, results, zombies),
+            .fans = fanListText(records, 0),
+            .zombies = fanListText(records, 1)};
+}
+
+}  // namespace velmo
