@@ -113,7 +113,9 @@ public:
         });
 
         const LoginResult login = program_.scanLoginClicked();
-        if (interrupts_.interrupted() || view_.declined()) return kUserStopped;
+        // A reader that went away (`| head`) wants no more: nothing is started for it.
+        if (interrupts_.interrupted() || output_.stdoutClosed()) return kUserStopped;
+        if (view_.declined()) return declinedStatus();
         if (login != LoginResult::loggedIn) return failWith(loginFailureStatus(login));
         if (!inputs.only.empty() && tickOnly(state, inputs.only) == 0) {
             return fail("--only: no friend of the list is in the friend list / 名单中的好友都不在好友列表里");
@@ -121,12 +123,13 @@ public:
 
         screening.startRun();
         if (!screening.running()) {
-            if (interrupts_.interrupted() || view_.declined()) return kUserStopped;
+            if (interrupts_.interrupted()) return kUserStopped;
+            if (view_.declined()) return declinedStatus();
             return failWith(state.sessionEnded() ? kServiceRefused : kOtherFailure);
         }
         while (screening.running()) {
             waitWithEvents(kWatchMilliseconds);
-            // A reader that went away (`| head`) wants no more: the run stops as on Ctrl+C, quietly.
+            // The run stops as on Ctrl+C, quietly.
             if (output_.stdoutClosed() && screening.running()) screening.toggleRun();
         }
         const ExitStatus status = interrupts_.interrupted() || output_.stdoutClosed() ? kUserStopped
@@ -149,6 +152,12 @@ private:
             case CheckArguments::GoOn::ask: break;
         }
         return {};
+    }
+
+    // No to a question is the user stopping; a question nobody could answer is a script's mistake.
+    ExitStatus declinedStatus() {
+        if (!view_.unanswered()) return kUserStopped;
+        return fail("a question needs an answer: use --yes, --resume or --restart / 需要回答问题：请用 --yes、--resume 或 --restart");
     }
 
     ExitStatus fail(const std::string& reason) {

@@ -44,6 +44,11 @@ void TerminalOutput::line(std::string_view text) {
     write(humanFd_, out);
 }
 
+void TerminalOutput::prompt(std::string_view text) {
+    std::lock_guard lock(mutex_);
+    write(humanFd_, text);
+}
+
 void TerminalOutput::error(std::string_view text) {
     std::lock_guard lock(mutex_);
     const bool shared = humanFd_ == STDERR_FILENO && !redrawn_.empty();

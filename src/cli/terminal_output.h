@@ -23,6 +23,8 @@ public:
 
     // A whole line (UTF-8, without its line break) above the redrawn line, which is drawn again below it.
     void line(std::string_view text);
+    // A question's last words, left open for the answer typed after them.
+    void prompt(std::string_view text);
     // A line on standard error, whichever stream a person reads.
     void error(std::string_view text);
     // Terminal only: replaces the redrawn line; "" removes it.

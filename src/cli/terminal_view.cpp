@@ -17,10 +17,11 @@ namespace velmo {
 namespace {
 
 // A line typed on standard input; nothing at its end or when an interrupt came.
-std::optional<std::string> typedLine() {
+std::optional<std::string> typedLine(bool& ended) {
     std::string line;
     for (char c = 0;;) {
         const ssize_t got = ::read(STDIN_FILENO, &c, 1);
+        ended = got == 0;
         if (got <= 0) return std::nullopt;  // an interrupt (no restart), or the end
         if (c == '\n') return line;
         line += c;
@@ -35,6 +36,11 @@ TerminalView::TerminalView(TerminalOutput& output, QuestionAnswers answers)
 bool TerminalView::declined() const {
     std::lock_guard lock(mutex_);
     return declined_;
+}
+
+bool TerminalView::unanswered() const {
+    std::lock_guard lock(mutex_);
+    return unanswered_;
 }
 
 Text TerminalView::lastStatus() const {
@@ -92,25 +98,26 @@ int TerminalView::askChoice(const Text& text, const std::vector<Text>& buttons, 
     }
     const bool yesNo = buttons.size() == 2;
     if (chosen < 0 && yesNo && answers_.yes) chosen = 0;
+    bool ended = false;
     if (chosen >= 0) {
         output_.line("> " + toUtf8(buttons[static_cast<std::size_t>(chosen)]));
     } else if (yesNo) {
-        output_.line(toUtf8(buttons[0]) + "？[y/N] ");
-        const auto typed = typedLine();
+        output_.prompt(toUtf8(buttons[0]) + "？[y/N] ");
+        const auto typed = typedLine(ended);
         chosen = typed && (*typed == "y" || *typed == "Y" || *typed == "yes") ? 0 : 1;
     } else {
         std::string menu;
         for (std::size_t i = 0; i < buttons.size(); ++i) menu += std::to_string(i + 1) + ") " + toUtf8(buttons[i]) + "  ";
-        output_.line(menu + "[1-" + std::to_string(buttons.size()) + "] ");
-        const auto typed = typedLine();
+        output_.prompt(menu + "[1-" + std::to_string(buttons.size()) + "] ");
+        const auto typed = typedLine(ended);
         const int number = typed && typed->size() == 1 ? (*typed)[0] - '0' : 0;
         chosen = number >= 1 && number <= static_cast<int>(buttons.size()) ? number - 1 : -1;
     }
+    if (ended) output_.line({});
     // The last button of every question is the one that goes back.
-    if (chosen < 0 || chosen == static_cast<int>(buttons.size()) - 1) {
-        std::lock_guard lock(mutex_);
-        declined_ = true;
-    }
+    std::lock_guard lock(mutex_);
+    unanswered_ = unanswered_ || ended;
+    declined_ = declined_ || ended || chosen < 0 || chosen == static_cast<int>(buttons.size()) - 1;
     return chosen;
 }
 

@@ -28,6 +28,8 @@ public:
     void attach(const ProgramState& state) { state_ = &state; }
     // The user said no, or cancelled, to a question.
     bool declined() const;
+    // A question found nothing to read its answer from (standard input at its end).
+    bool unanswered() const;
     // The last status text: on failure it says why.
     Text lastStatus() const;
 
@@ -58,6 +60,7 @@ private:
     int total_ = 0;
     std::optional<int> secondsLeft_;
     bool declined_ = false;
+    bool unanswered_ = false;
 };
 
 }  // namespace velmo

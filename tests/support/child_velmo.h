@@ -1,6 +1,7 @@
 // A helper program running Velmo as a child process, with this process's
 // environment but for `settings` (an empty value removes the variable), its
-// output going to a file. Started with posix_spawn: ThreadSanitizer takes
+// output going to a file (and its errors to another when named), reading no
+// keyboard: its standard input is /dev/null. Started with posix_spawn: ThreadSanitizer takes
 // QProcess's way of starting a child for a fork of this process, after which
 // the simulated server could start no more connection threads.
 #pragma once
@@ -23,7 +24,7 @@ namespace velmo::test {
 class ChildVelmo {
 public:
     ChildVelmo(std::string program, std::vector<std::string> arguments, const std::map<std::string, std::string>& settings,
-               const std::filesystem::path& output) {
+               const std::filesystem::path& output, const std::filesystem::path& errors = {}) {
         std::vector<std::string> environment;
         for (char** entry = environ; *entry != nullptr; ++entry) {
             const std::string line(*entry);
@@ -42,7 +43,11 @@ public:
 
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (!errors.empty()) {
+            posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        }
         if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argumentPointers.data(), environmentPointers.data()) != 0) {
             pid_ = -1;
         }
@@ -57,6 +62,10 @@ public:
     bool ended() {
         if (!ended_ && pid_ > 0) ended_ = ::waitpid(pid_, &status_, WNOHANG) == pid_;
         return ended_;
+    }
+    // Sends the child that signal if it still runs.
+    void signal(int number) {
+        if (pid_ > 0 && !ended()) ::kill(pid_, number);
     }
     // kill -9, and waits for the child to be gone.
     void kill() {
