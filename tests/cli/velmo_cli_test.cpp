@@ -12,6 +12,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <set>
 #include <thread>
 
 #include "session/early_session_end.h"
@@ -181,20 +182,52 @@ TEST_F(VelmoCliTest, StoppedByCtrlCGoesOnWithResumeAndTextsEveryFriendOnce) {
     EXPECT_EQ(runsStopped[0][u"how"_s].toString(), u"stopped"_s);
     EXPECT_EQ(runsStopped[0][u"sent"_s].toInt(), static_cast<int>(textedBefore));
 
-    const Finished resumed = run({"check", "--yes", "--resume", "--interval", kInterval, "--json", "-"});
+    const Finished resumed = run({"check", "--yes", "--resume", "--interval", kInterval, "--json", "-", "--remark"});
     ASSERT_EQ(resumed.status, 0) << resumed.err;
     const std::map<std::string, int> texts = textsTo();
     EXPECT_EQ(texts.size(), kFriends);
     for (const auto& [userName, count] : texts) EXPECT_EQ(count, 1) << userName;
 
-    // The run gone on with is the same run of the journal, now complete.
+    // The run gone on with is the same run of the journal, now complete, and --remark gave every zombie its remark.
     const QJsonObject report = jsonOf(resumed.out);
     EXPECT_EQ(report[u"run"_s][u"friends"_s].toInt(), static_cast<int>(kFriends));
     EXPECT_EQ(report[u"run"_s][u"sent"_s].toInt(), static_cast<int>(kFriends));
+    int zombies = 0;
+    const SimScenario scenario = service_.scenario();
+    for (const SimContact* person : scenario.ofKind(SimContactKind::person)) {
+        if (person->friendship == SimFriendship::mutual) continue;
+        ++zombies;
+        EXPECT_TRUE(service_.remarkOf(person->userName).value_or("").starts_with("A0000")) << person->nickName;
+    }
+    EXPECT_GT(zombies, 0);
+    EXPECT_EQ(report[u"run"_s][u"remarked"_s].toInt(), zombies);
+    EXPECT_EQ(report[u"run"_s][u"deleted"_s].toInt() + report[u"run"_s][u"blocked"_s].toInt(), zombies);
     const QJsonArray runs = jsonOf(run({"history", "--json"}).out)[u"runs"_s].toArray();
     ASSERT_EQ(runs.size(), 1);
     EXPECT_EQ(runs[0][u"how"_s].toString(), u"completed"_s);
     EXPECT_EQ(runs[0][u"id"_s].toInt(), runsStopped[0][u"id"_s].toInt());
+}
+
+TEST_F(VelmoCliTest, OnlyTheFriendsOfTheNameListAreTexted) {
+    // Three friends by their names, in the format of the exported lists, in UTF-8 with LF line ends.
+    std::string list = "编号\t微信名称\t性别\t备注名称\n";
+    const SimScenario scenario = service_.scenario();
+    const std::vector<const SimContact*> persons = scenario.ofKind(SimContactKind::person);
+    std::map<std::string, int> namesakes;
+    for (const SimContact* person : persons) ++namesakes[person->nickName];
+    std::set<std::string> named;
+    for (const SimContact* person : persons) {
+        const bool plain = person->nickName.find_first_of("<\\\"&") == std::string::npos;
+        if (!plain || namesakes[person->nickName] > 1 || named.size() == 3) continue;
+        named.insert(person->userName);
+        list += std::to_string(named.size()) + "\t" + person->nickName + "\t男\t\n";
+    }
+    writeTextFile(runDir() / "名单.txt", list);
+    const Finished check = run({"check", "--yes", "--interval", kInterval, "--only", (runDir() / "名单.txt").string()});
+    ASSERT_EQ(check.status, 0) << check.err;
+    std::set<std::string> texted;
+    for (const auto& [userName, count] : textsTo()) texted.insert(userName);
+    EXPECT_EQ(texted, named);
 }
 
 TEST_F(VelmoCliTest, TheEndOfTheSessionEndsTheCheckWithStatus2) {
