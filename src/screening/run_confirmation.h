@@ -12,6 +12,8 @@ Text durationText(long long seconds);
 // The question before a screening run of `friends` friends at `intervalMs` between them.
 // `timeScale`: the factor on every wait (VELMO_TIME_SCALE), so the estimate is the time the run takes.
 Text screeningRunQuestion(int friends, int intervalMs, double timeScale = 1.0);
+// What the question adds when the day's cap stops the run before its end: "" when it does not.
+Text dailyCapNote(int friends, int leftToday, int cap);
 // The question before remarking the ticked friends by sex and region.
 Text remarkAllQuestion(int friends);
 
