@@ -14,6 +14,7 @@
 #include "core/log_folders.h"
 #include "core/program_version.h"
 #include "core/save_failure.h"
+#include "core/send_limits.h"
 #include "core/session_end.h"
 #include "core/wait.h"
 #include "text/code_pages.h"
@@ -131,8 +132,15 @@ void Program::startUp() {
     state_.setTraceEnabled(readTextFile(kTraceSwitchFile) == state_.settings().tracePassPhrase);
     showUpdateLogOnce();
     resetSession();
+    readSendLimitsOnce();
     state_.setStartTime(std::chrono::system_clock::now());
     runningClock_.start([this](std::stop_token stop) { showRunningTime(stop); });
+}
+
+void Program::readSendLimitsOnce() {
+    const ReadSendLimits read = readSendLimits(state_.runPath(kVersionFile));
+    state_.updateScreeningOptions([&read](ScreeningOptions& options) { options.limits = read.limits; });
+    if (!read.problem.empty()) view_.setStatusText(StatusPart::message, read.problem);
 }
 
 void Program::tellIfRunDirectoryUnwritable() {
@@ -236,8 +244,9 @@ void Program::onSessionEnded(int code) {
     setLoginCaption(shellTexts().logIn);
     // Velmo never logs in again by itself: an end right after the login is most likely a restriction.
     const EarlySessionEnds::End end = earlyEnds_.ended(EarlySessionEnds::Clock::now());
-    view_.setStatusText(StatusPart::message,
-                        end == EarlySessionEnds::End::ordinary ? sessionEndText(code) : earlySessionEndText());
+    const Text said = end == EarlySessionEnds::End::ordinary ? sessionEndText(code) : earlySessionEndText();
+    view_.setStatusText(StatusPart::message, said);
+    view_.notifyDesktop(said, true);
     if (end == EarlySessionEnds::End::earlyAgain) view_.showMessage(earlyAgainAdvice());
 }
 

@@ -81,6 +81,8 @@ public:
 
 private:
     void showUpdateLogOnce();
+    // The daily cap and the cool-down from the settings file; a value that is no number is said once.
+    void readSendLimitsOnce();
     // Before the first login from this run directory: what such a login risks and what the check does,
     // until the user says 我已了解. False when the user cancels.
     bool understandsTheRisks();

@@ -1,6 +1,7 @@
 #include "cli/check_command.h"
 
 #include <filesystem>
+#include <mutex>
 #include <set>
 
 #include "app/program.h"
@@ -13,6 +14,7 @@
 #include "contacts/exports.h"
 #include "contacts/friend_list_view.h"
 #include "contacts/name_list_import.h"
+#include "core/send_limits.h"
 #include "core/wait.h"
 #include "screening/mass_messages.h"
 #include "screening/text_sender.h"
@@ -93,6 +95,7 @@ public:
         if (!inputs.problem.empty()) return fail(inputs.problem);
         program_.startUp();
         ProgramState& state = program_.state();
+        watchForLimits(state.screeningOptions().limits);
         if (inputs.texts) state.setMassMessageLines(*inputs.texts);
         // Refused before the login, not after it: nothing could be sent.
         if (sendableLines(state.massMessageLines()).empty()) return fail(toUtf8(nothingToSendText()));
@@ -124,19 +127,22 @@ public:
         screening.startRun();
         if (!screening.running()) {
             if (interrupts_.interrupted()) return kUserStopped;
+            if (limitReached()) return failWith(kLimitReached);
             if (view_.declined()) return declinedStatus();
             return failWith(state.sessionEnded() ? kServiceRefused : kOtherFailure);
         }
         while (screening.running()) {
             waitWithEvents(kWatchMilliseconds);
-            // The run stops as on Ctrl+C, quietly.
-            if (output_.stdoutClosed() && screening.running()) screening.toggleRun();
+            // The run stops as on Ctrl+C, quietly. A script is told of a cool-down rather than kept waiting
+            // through it; the next check goes on.
+            if ((output_.stdoutClosed() || limitReached()) && screening.running()) screening.toggleRun();
         }
-        const ExitStatus status = interrupts_.interrupted() || output_.stdoutClosed() ? kUserStopped
-                                  : state.sessionEnded()                            ? kServiceRefused
-                                                                                    : kDone;
+        const ExitStatus status = limitReached()                                         ? kLimitReached
+                                  : interrupts_.interrupted() || output_.stdoutClosed() ? kUserStopped
+                                  : state.sessionEnded()                                ? kServiceRefused
+                                                                                        : kDone;
         if (!writeResults()) return kOtherFailure;
-        return status == kServiceRefused ? failWith(status) : status;
+        return status == kServiceRefused || status == kLimitReached ? failWith(status) : status;
     }
 
     ~CheckCommand() {
@@ -165,11 +171,27 @@ private:
         return kOtherFailure;
     }
 
-    // The status with the reason the program last gave.
+    // The status with the reason the program gave: the limit reached, or what it said last.
     ExitStatus failWith(ExitStatus status) {
-        output_.error(toUtf8(view_.lastStatus()));
+        const Text limit = limitText();
+        output_.error(toUtf8(limit.empty() ? view_.lastStatus() : limit));
         return status;
     }
+
+    // The day's cap or a cool-down, said by the run on its own thread, ends the check.
+    void watchForLimits(const SendLimits& limits) {
+        view_.watchStatus([this, cap = dailyCapReachedText(limits.dailyCap),
+                           coolDown = coolDownText(limits.coolDownMinutes)](const Text& text) {
+            if (text != cap && text != coolDown) return;
+            std::lock_guard lock(limitMutex_);
+            limitText_ = text;
+        });
+    }
+    Text limitText() const {
+        std::lock_guard lock(limitMutex_);
+        return limitText_;
+    }
+    bool limitReached() const { return !limitText().empty(); }
 
     bool writeResults() {
         ProgramState& state = program_.state();
@@ -178,7 +200,7 @@ private:
             written = writeOutputFile(arguments_.csvFile,
                                       friendSheetText(state.contacts().friends(),
                                                       state.friendRows().column(ProgramState::kResultColumn),
-                                                      state.zombieList()),
+                                                      state.zombieList(), state.evidence()),
                                       output_);
         }
         if (arguments_.jsonFile.empty()) return written;
@@ -202,6 +224,8 @@ private:
     const CheckArguments& arguments_;
     TerminalOutput& output_;
     Interrupts& interrupts_;
+    mutable std::mutex limitMutex_;
+    Text limitText_;  // the limit that ended the check; "" while none has
     TerminalView view_;
     Program program_;
 };

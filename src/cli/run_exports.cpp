@@ -1,6 +1,7 @@
 #include "cli/run_exports.h"
 
 #include "contacts/exports.h"
+#include "core/friend_evidence.h"
 #include "core/zombie_list.h"
 #include "screening/result_marks.h"
 
@@ -10,6 +11,7 @@ RunExports runExports(const std::vector<RunFriend>& friends) {
     std::vector<ContactRecord> records;
     std::vector<Text> results;
     ZombieList zombies;
+    FriendEvidenceStore evidence;
     for (std::size_t i = 0; i < friends.size(); ++i) {
         const RunFriend& entry = friends[i];
         const bool zombie = entry.outcome == FriendOutcome::zombie;
@@ -24,8 +26,12 @@ RunExports runExports(const std::vector<RunFriend>& friends) {
                            .zombieState = zombie ? 1 : 0});
         results.push_back(zombie ? resultMarks().zombie : entry.outcome == FriendOutcome::fan ? resultMarks().fan : Text());
         if (zombie) zombies.add(userName, entry.nickName, entry.remark, entry.type);
+        evidence.noteCompared(userName, {.change = entry.change,
+                                         .notice = entry.notice,
+                                         .noticeTime = entry.noticeTime,
+                                         .firstFound = entry.firstFound});
     }
-    return {.friendSheet = friendSheetText(records, results, zombies),
+    return {.friendSheet = friendSheetText(records, results, zombies, evidence),
             .fans = fanListText(records, 0),
             .zombies = fanListText(records, 1)};
 }

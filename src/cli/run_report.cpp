@@ -5,6 +5,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
+
 #include "text/code_pages.h"
 
 namespace velmo {
@@ -12,18 +14,30 @@ namespace {
 
 QString utf8(const Text& text) { return QString::fromStdString(toUtf8(text)); }
 
-// The counts a run and a listed run share. What the journal does not keep yet (runs compared with the one
-// before) reads 0.
+QString timeText(std::int64_t secondsSinceEpoch) { return QString::fromStdString(isoLocalTime(secondsSinceEpoch)); }
+
+// "new" and "restored" against the finished run before; "" for no change.
+QString changeText(FriendChange change) {
+    switch (change) {
+        case FriendChange::added: return QStringLiteral("new");
+        case FriendChange::restored: return QStringLiteral("restored");
+        case FriendChange::none: break;
+    }
+    return {};
+}
+
+// The counts a run and a listed run share. A run not compared with one before (unfinished, or the account's
+// first) has no new or restored friends.
 QJsonObject runCounts(const RunSummary& run, const RunReach& reach) {
-    return {{QStringLiteral("started"), QString::fromStdString(isoLocalTime(run.started))},
-            {QStringLiteral("ended"), QString::fromStdString(isoLocalTime(run.ended))},
+    return {{QStringLiteral("started"), timeText(run.started)},
+            {QStringLiteral("ended"), timeText(run.ended)},
             {QStringLiteral("friends"), reach.friends},
             {QStringLiteral("sent"), reach.sent},
             {QStringLiteral("deleted"), run.deleted},
             {QStringLiteral("blocked"), run.blocked},
             {QStringLiteral("remarked"), run.remarked},
-            {QStringLiteral("new"), 0},
-            {QStringLiteral("restored"), 0}};
+            {QStringLiteral("new"), std::max(run.added, 0)},
+            {QStringLiteral("restored"), std::max(run.restored, 0)}};
 }
 
 std::string document(const QJsonObject& object) {
@@ -62,10 +76,10 @@ std::string runJson(const RunSummary& run, const RunReach& reach, const std::vec
                                 {QStringLiteral("province"), utf8(entry.province)},
                                 {QStringLiteral("city"), utf8(entry.city)},
                                 {QStringLiteral("verdict"), QString::fromStdString(verdictName(entry))},
-                                {QStringLiteral("notice"), QString()},
-                                {QStringLiteral("notice_time"), QString()},
-                                {QStringLiteral("first_found"), QString()},
-                                {QStringLiteral("change"), QString()}});
+                                {QStringLiteral("notice"), utf8(entry.notice)},
+                                {QStringLiteral("notice_time"), timeText(entry.noticeTime)},
+                                {QStringLiteral("first_found"), timeText(entry.firstFound)},
+                                {QStringLiteral("change"), changeText(entry.change)}});
     }
     return document({{QStringLiteral("run"), runCounts(run, reach)}, {QStringLiteral("friends"), list}});
 }

@@ -51,6 +51,7 @@ Text TerminalView::lastStatus() const {
 void TerminalView::setStatusText(StatusPart part, const Text& text) {
     // The running-time clock is the window's; a worker told to stop says nothing more.
     if (part != StatusPart::message || text.empty() || currentWorkerStopToken().stop_requested()) return;
+    if (watcher_) watcher_(text);
     Text shown = text;
     if (text == loginStepText(LoginStep::ready) && state_ != nullptr) {
         shown += fromUtf8("：") + state_->session().selfNickName;

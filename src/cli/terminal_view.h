@@ -4,6 +4,7 @@
 // questions as y/N questions on the keyboard, or answered by the command line.
 #pragma once
 
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -32,6 +33,8 @@ public:
     bool unanswered() const;
     // The last status text: on failure it says why.
     Text lastStatus() const;
+    // Hears every status text of the program's, on the thread that says it.
+    void watchStatus(std::function<void(const Text&)> watcher) { watcher_ = std::move(watcher); }
 
     void setWindowCaption(const Text&) override {}
     void setCaption(Caption, const Text&) override {}
@@ -54,6 +57,7 @@ private:
     TerminalOutput& output_;
     const QuestionAnswers answers_;
     const ProgramState* state_ = nullptr;
+    std::function<void(const Text&)> watcher_;
     mutable std::mutex mutex_;
     Text lastStatus_;
     int done_ = 0;

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/local_time.h"
 #include "core/main_view.h"
 #include "core/program_state.h"
 #include "core/save_failure.h"
@@ -66,15 +67,20 @@ Text groupMemberText(const std::vector<ContactRecord>& members) {
 }
 
 std::string friendSheetText(const std::vector<ContactRecord>& friends, const std::vector<Text>& results,
-                            const ZombieList& zombies) {
+                            const ZombieList& zombies, const FriendEvidenceStore& evidence) {
     std::string text(kUtf8ByteOrderMark);
-    text += csvRecord({"序号", "微信名称", "性别", "备注名称", "省份", "城市", "结果", "类型"});
+    text += csvRecord({"序号", "微信名称", "性别", "备注名称", "省份", "城市", "结果", "类型", "提示内容", "提示时间",
+                       "首次发现", "变化"});
     for (std::size_t i = 0; i < friends.size(); ++i) {
         const ContactRecord& record = friends[i];
         const Text result = i < results.size() ? results[i] : Text();
+        const FriendEvidence found = evidence.of(record.userName);
+        const bool zombie = zombies.contains(record.userName);
         text += csvRecord({std::to_string(i + 1), toUtf8(record.nickName), toUtf8(record.sex), toUtf8(record.remarkName),
                            toUtf8(record.province), toUtf8(record.city), toUtf8(result),
-                           toUtf8(zombies.kindTextOf(record.userName))});
+                           toUtf8(zombies.kindTextOf(record.userName)), zombie ? toUtf8(found.notice) : std::string(),
+                           zombie ? localTimeText(found.noticeTime) : std::string(),
+                           zombie ? localDateText(found.firstFound) : std::string(), changeWord(found.change)});
     }
     return text;
 }
@@ -94,7 +100,7 @@ void exportFriendDetails(ProgramState& state, MainView& view) {
 void exportFriendSheet(ProgramState& state, MainView& view) {
     writeExport(state, view, "好友列表.csv",
                 friendSheetText(state.contacts().friends(), state.friendRows().column(ProgramState::kResultColumn),
-                                state.zombieList()),
+                                state.zombieList(), state.evidence()),
                 "好友列表.csv");
 }
 

@@ -12,6 +12,7 @@ namespace velmo {
 class MainView;
 class ProgramState;
 class ZombieList;
+class FriendEvidenceStore;
 
 // The fan (zombieState 0) or zombie (1) list: a header without a line end, then
 // CR LF before each row; no line end at the end.
@@ -22,9 +23,11 @@ Text friendDetailsText(const std::vector<ContactRecord>& friends);
 Text groupMemberText(const std::vector<ContactRecord>& members);
 
 // 好友列表.csv: UTF-8 with its byte-order mark, CR LF, a header row, then each friend with the
-// "结果" cell the list shows; 类型 (deleted or blocked) stays empty until notices are told apart.
+// "结果" cell the list shows; 类型 (deleted or blocked) stays empty until notices are told apart;
+// then, for a zombie, the notice that judged it, its time and the day it was first found, and
+// what changed since the finished run before ("新增", "已恢复").
 std::string friendSheetText(const std::vector<ContactRecord>& friends, const std::vector<Text>& results,
-                            const ZombieList& zombies);
+                            const ZombieList& zombies, const FriendEvidenceStore& evidence);
 
 // Menu "导出粉丝".
 void exportFans(ProgramState& state, MainView& view);

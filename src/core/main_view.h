@@ -64,6 +64,9 @@ public:
     virtual void showQrWindow(const Bytes& picture) = 0;
     // Closes the QR window if it is open; its destroy event still reaches the core.
     virtual void closeQrWindow() = 0;
+    // Tells the user through the desktop's notifications, unless `evenWhenActive` is false and the user
+    // is looking at the window already. Nothing where the desktop has no such service.
+    virtual void notifyDesktop(const Text& /*text*/, bool /*evenWhenActive*/) {}
 };
 
 }  // namespace velmo

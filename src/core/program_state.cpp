@@ -104,6 +104,17 @@ int ProgramState::noteTooFrequent() {
 void ProgramState::resetTooFrequent() {
     std::lock_guard lock(mutex_);
     tooFrequentInRun_ = 0;
+    refusalsAtLongestInARow_ = 0;
+}
+
+int ProgramState::noteRefusalAtLongestPause() {
+    std::lock_guard lock(mutex_);
+    return ++refusalsAtLongestInARow_;
+}
+
+void ProgramState::noteTextTaken() {
+    std::lock_guard lock(mutex_);
+    refusalsAtLongestInARow_ = 0;
 }
 
 void ProgramState::setRemarkSequence(int value) {

@@ -14,9 +14,11 @@
 #include <vector>
 
 #include "core/contact_lists.h"
+#include "core/friend_evidence.h"
 #include "core/list_table.h"
 #include "core/run_journal_port.h"
 #include "core/run_settings.h"
+#include "core/send_limits.h"
 #include "core/zombie_list.h"
 #include "http/cookie_jar.h"
 #include "text/text_ops.h"
@@ -68,6 +70,7 @@ struct ScreeningOptions {
     bool remarkZombies = true;       // 选择框_备注僵尸粉
     bool remarkAll = false;          // 选择框_备注所有
     bool remarkWhileSending = true;  // 单选框_边发边备注 (else 单选框_发完再备注)
+    SendLimits limits;               // from the settings file
     // The zombies found get their numbered remarks. The window always gives them; velmo-cli only when asked.
     bool giveZombieRemarks = true;
 };
@@ -111,6 +114,8 @@ public:
     // The zombie list and its rows (超级列表框_不是好友): 编号, 微信名, 备注名, 类型.
     ZombieList& zombieList() { return zombieList_; }
     ListTable& zombieRows() { return zombieList_.rows(); }
+    // What the latest run's verdicts rest on, for the exports.
+    FriendEvidenceStore& evidence() { return evidence_; }
 
     ScreeningOptions screeningOptions() const;
     template <class Change>
@@ -131,6 +136,10 @@ public:
     int noteTooFrequent();
     // A new run starts with no refusals.
     void resetTooFrequent();
+    // Counts a refusal as too frequent that came at the longest pause; how many came so in a row.
+    int noteRefusalAtLongestPause();
+    // The service took a text: refusals in a row start again from none.
+    void noteTextTaken();
 
     void setRemarkSequence(int value);
     // The number for the next zombie found, counting it as used.
@@ -173,12 +182,14 @@ private:
     ContactLists contacts_;
     ListTable friendRows_{5, kResultColumn, [this](int row, int column) { return friendCell(row, column); }};
     ZombieList zombieList_;
+    FriendEvidenceStore evidence_;
     ScreeningOptions screeningOptions_;
     std::vector<Text> massMessageLines_;
     SendJob currentSendJob_;
     std::vector<Text> rateLimited_;
     int remarkSequence_ = 1;
     int tooFrequentInRun_ = 0;
+    int refusalsAtLongestInARow_ = 0;
     bool screeningPaused_ = false;
     int screeningHolds_ = 0;
     bool groupMembersRead_ = false;

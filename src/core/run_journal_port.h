@@ -4,6 +4,7 @@
 #pragma once
 
 #include <compare>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -73,6 +74,28 @@ struct GivenRemarks {
     Text givenBefore;
 };
 
+// What a finished run found changed against the account's finished run before it.
+enum class FriendChange { none, added, restored };
+
+// "新增", "已恢复", or "" (UTF-8), as the exports and the history say it.
+const char* changeWord(FriendChange change);
+
+// A friend of a finished run whose verdict is worth keeping apart: a zombie, or a fan that was one last time.
+struct ComparedFriend {
+    JournaledFriend journaled;  // as the run began: its key (listRow: its place then) and the remarks given
+    FriendChange change = FriendChange::none;
+    Text notice;                   // a zombie's: the notice as the service sent it
+    std::int64_t noticeTime = 0;   // seconds since the epoch; 0 when not known
+    std::int64_t firstFound = 0;   // a zombie's: when the first finished run that found it began
+};
+
+struct RunComparison {
+    bool withRunBefore = false;  // there was a finished run before to compare with
+    int added = 0;               // zombies that run judged a fan
+    int restored = 0;            // fans that run judged a zombie
+    std::vector<ComparedFriend> friends;
+};
+
 struct UnfinishedRun {
     long long id = 0;
     std::vector<JournaledFriend> friends;
@@ -90,14 +113,22 @@ public:
     virtual void friendSent(const FriendKey& /*key*/) {}
     // The service took the friend's text: its verdict is awaited. A notice may have judged it already.
     virtual void friendAwaited(const FriendKey& /*key*/) {}
-    virtual void friendJudged(const FriendKey& /*key*/, FriendOutcome /*outcome*/, ZombieKind /*type*/) {}
+    // `notice`: the service's notice that judged a zombie, as it came.
+    virtual void friendJudged(const FriendKey& /*key*/, FriendOutcome /*outcome*/, ZombieKind /*type*/,
+                              const Text& /*notice*/ = {}) {}
     // The zombie remark being given the friend, told before it goes out (and on the disk, see awaitWrites):
     // a kill in between then leaves the friend known by its old remark or by this one. Empty: the service
     // refused it.
     virtual void remarkGiven(const FriendKey& /*key*/, const Text& /*remark*/) {}
     // Waits until everything told is on the disk; never called on the GUI thread.
     virtual void awaitWrites() {}
+    // A finished run is compared with the account's finished run before it as it ends.
     virtual void runEnded(RunEnd /*how*/) {}
+    // What the last run that finished found changed; may wait on the disk, so never called on the GUI thread.
+    virtual RunComparison lastComparison() { return {}; }
+    // How many friends the account's runs texted since that time (seconds since the epoch); may wait on
+    // the disk, so never called on the GUI thread.
+    virtual int textedSince(const RunAccount& /*account*/, std::int64_t /*since*/) { return 0; }
     // The newest run of the account if it neither finished nor was given up for a new one; may wait
     // on the disk, so never called on the GUI thread.
     virtual std::optional<UnfinishedRun> unfinishedRun(const RunAccount& /*account*/) { return std::nullopt; }

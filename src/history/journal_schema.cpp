@@ -36,6 +36,15 @@ constexpr std::array<const char*, kJournalSchemaVersion> kMigrations = {
     "ALTER TABLE runs ADD COLUMN texts_id INTEGER REFERENCES texts(id);"
     "INSERT INTO texts(body) SELECT DISTINCT CAST(texts AS BLOB) FROM runs WHERE texts IS NOT NULL;"
     "UPDATE runs SET texts_id = (SELECT id FROM texts WHERE body = CAST(runs.texts AS BLOB)), texts = NULL;",
+    // What a verdict rests on, when each text went out (the daily cap counts them), and what a finished run
+    // changed against the finished run before it.
+    "ALTER TABLE friends ADD COLUMN notice BLOB;"
+    "ALTER TABLE friends ADD COLUMN sent_at INTEGER;"
+    "ALTER TABLE friends ADD COLUMN change TEXT;"
+    "ALTER TABLE friends ADD COLUMN first_found INTEGER;"
+    "ALTER TABLE runs ADD COLUMN added INTEGER;"
+    "ALTER TABLE runs ADD COLUMN restored INTEGER;"
+    "CREATE INDEX friends_by_sent_at ON friends(sent_at) WHERE sent_at IS NOT NULL;",
     // A run's friends as its tables show them: the friend sheet has a city column.
     "ALTER TABLE friends ADD COLUMN city BLOB;",
 };

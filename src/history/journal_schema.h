@@ -10,7 +10,7 @@
 
 namespace velmo {
 
-inline constexpr int kJournalSchemaVersion = 3;
+inline constexpr int kJournalSchemaVersion = 4;
 
 struct OpenedJournal {
     QSqlDatabase database;   // not open when the run directory cannot hold one

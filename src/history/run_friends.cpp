@@ -4,6 +4,7 @@
 #include <QVariant>
 
 #include "history/journal_values.h"
+#include "history/run_comparison.h"
 
 namespace velmo {
 
@@ -12,10 +13,11 @@ std::vector<RunFriend> readRunFriends(QSqlDatabase& database, long long runId) {
     QSqlQuery query(database);
     query.setForwardOnly(true);
     query.prepare(QStringLiteral("SELECT nick, COALESCE(remark_given, remark), sex, province, city, outcome, zombie_type,"
-                                 " decided FROM friends WHERE run_id = ? ORDER BY position"));
+                                 " notice, decided, first_found, change FROM friends WHERE run_id = ? ORDER BY position"));
     query.addBindValue(runId);
     if (!query.exec()) return friends;
     while (query.next()) {
+        const bool zombie = outcomeNamed(query.value(5).toString()) == FriendOutcome::zombie;
         friends.push_back({.nickName = programText(query.value(0)),
                            .remark = programText(query.value(1)),
                            .sex = programText(query.value(2)),
@@ -23,7 +25,10 @@ std::vector<RunFriend> readRunFriends(QSqlDatabase& database, long long runId) {
                            .city = programText(query.value(4)),
                            .outcome = outcomeNamed(query.value(5).toString()),
                            .type = zombieTypeNamed(query.value(6).toString()),
-                           .decided = query.value(7).toLongLong()});
+                           .notice = programText(query.value(7)),
+                           .noticeTime = zombie ? query.value(8).toLongLong() : 0,
+                           .firstFound = zombie ? query.value(9).toLongLong() : 0,
+                           .change = changeNamed(query.value(10).toString())});
     }
     return friends;
 }

@@ -20,7 +20,10 @@ struct RunFriend {
     Text city;
     FriendOutcome outcome = FriendOutcome::pending;
     ZombieKind type = ZombieKind::unknown;
-    std::int64_t decided = 0;  // seconds since the epoch when judged; 0 when not
+    Text notice;                  // a zombie's: the notice that judged it, as the service sent it
+    std::int64_t noticeTime = 0;  // a zombie's: when that notice came (seconds since the epoch); 0 when not known
+    std::int64_t firstFound = 0;  // a zombie of a finished run: when the first finished run that found it began
+    FriendChange change = FriendChange::none;  // against the account's finished run before
 };
 
 // How far a run reached: the friends it was to check (all but those left out) and those whose text the service took.

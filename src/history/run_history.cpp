@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "history/journal_values.h"
+#include "history/run_comparison.h"
 #include "text/csv_text.h"
 #include "text/code_pages.h"
 
@@ -61,7 +62,7 @@ std::vector<RunSummary> readRunSummaries(QSqlDatabase& database) {
         counts << QStringLiteral("COALESCE(r.%1, %2)").arg(QLatin1String(column), counted(condition, QStringLiteral("r.id")));
     }
     if (!query.exec(QStringLiteral("SELECT r.id, r.started, r.ended, r.account_nick, r.how, ") + counts.join(u',') +
-                    QStringLiteral(" FROM runs r ORDER BY r.id DESC"))) {
+                    QStringLiteral(", COALESCE(r.added, -1), COALESCE(r.restored, -1) FROM runs r ORDER BY r.id DESC"))) {
         return runs;
     }
     while (query.next()) {
@@ -75,36 +76,29 @@ std::vector<RunSummary> readRunSummaries(QSqlDatabase& database) {
                         .zombies = query.value(8).toInt(),
                         .remarked = query.value(9).toInt(),
                         .how = howInWords(query.value(4)),
-                        .end = query.value(4).toString().toStdString()});
+                        .end = query.value(4).toString().toStdString(),
+                        .added = query.value(10).toInt(),
+                        .restored = query.value(11).toInt()});
     }
     return runs;
 }
 
 std::vector<RunZombie> readRunZombies(QSqlDatabase& database, long long runId) {
     std::vector<RunZombie> zombies;
-    // The run before is the account's newest earlier one.
-    QSqlQuery before(database);
-    before.prepare(QStringLiteral("SELECT MAX(b.id) FROM runs b, runs r WHERE r.id = ? AND b.id < r.id"
-                                  " AND b.account_uin = r.account_uin AND b.account_nick = r.account_nick"));
-    before.addBindValue(runId);
-    const long long previous = before.exec() && before.next() ? before.value(0).toLongLong() : 0;
     QSqlQuery query(database);
     query.setForwardOnly(true);
-    // A zombie of the run before is the same person when nickname, sex and province agree (its remark
-    // is the one Velmo gave); looked up by nickname, not by outcome, of which a run has thousands alike.
     query.prepare(QStringLiteral(
-        "SELECT f.nick, COALESCE(f.remark_given, f.remark), COALESCE(f.zombie_type, ''),"
-        " NOT EXISTS (SELECT 1 FROM friends p INDEXED BY friends_by_nick WHERE p.run_id = :previous"
-        "   AND p.nick = f.nick AND p.outcome = 'zombie' AND p.sex = f.sex AND p.province = f.province)"
-        " FROM friends f WHERE f.run_id = :run AND f.outcome = 'zombie' ORDER BY f.position"));
-    query.bindValue(QStringLiteral(":run"), runId);
-    query.bindValue(QStringLiteral(":previous"), previous);
+        "SELECT nick, COALESCE(remark_given, remark), COALESCE(zombie_type, ''), change, notice, decided"
+        " FROM friends WHERE run_id = ? AND outcome = 'zombie' ORDER BY position"));
+    query.addBindValue(runId);
     if (!query.exec()) return zombies;
     while (query.next()) {
         zombies.push_back({.nickName = programText(query.value(0)),
                            .remark = programText(query.value(1)),
                            .type = programText(query.value(2)),
-                           .isNew = query.value(3).toBool()});
+                           .isNew = changeNamed(query.value(3).toString()) == FriendChange::added,
+                           .notice = programText(query.value(4)),
+                           .noticeTime = query.value(5).toLongLong()});
     }
     return zombies;
 }
@@ -128,20 +122,15 @@ std::vector<RunZombie> readEveryRunsZombies(QSqlDatabase& database) {
     return zombies;
 }
 
-std::string localTimeText(std::int64_t secondsSinceEpoch) {
-    if (secondsSinceEpoch == 0) return {};
-    return QDateTime::fromSecsSinceEpoch(secondsSinceEpoch)
-        .toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))
-        .toStdString();
-}
-
 std::string runHistoryCsv(const std::vector<RunSummary>& runs) {
     std::string text(kUtf8ByteOrderMark);
-    text += csvRecord({"开始", "结束", "账号", "检测人数", "删除", "拉黑", "僵尸", "已备注", "结束方式"});
+    text += csvRecord({"开始", "结束", "账号", "检测人数", "删除", "拉黑", "僵尸", "已备注", "结束方式", "新增", "恢复"});
+    const auto count = [](int value) { return value < 0 ? std::string() : std::to_string(value); };
     for (const RunSummary& run : runs) {
         text += csvRecord({localTimeText(run.started), localTimeText(run.ended), toUtf8(run.account),
                            std::to_string(run.checked), std::to_string(run.deleted), std::to_string(run.blocked),
-                           std::to_string(run.zombies), std::to_string(run.remarked), toUtf8(run.how)});
+                           std::to_string(run.zombies), std::to_string(run.remarked), toUtf8(run.how), count(run.added),
+                           count(run.restored)});
     }
     return text;
 }

@@ -1,5 +1,6 @@
 // What the history window shows of the journal: every run, newest first, and
-// the zombies of one run, those who were not zombies in the run before marked new.
+// the zombies of one run with the notices that judged them, those the finished
+// run before judged fans marked new.
 #pragma once
 
 #include <QSqlDatabase>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/local_time.h"
 #include "text/text_ops.h"
 
 namespace velmo {
@@ -25,13 +27,18 @@ struct RunSummary {
     int remarked = 0;  // zombies given their remark
     Text how;          // how the run ended, in words
     std::string end;   // how it ended as the journal names it ("finished", "stopped", ...); "" when no end was written
+    // Against the account's finished run before; -1 when the run did not finish or none came before it.
+    int added = -1;
+    int restored = -1;
 };
 
 struct RunZombie {
     Text nickName;
     Text remark;
     Text type;  // "删除", "拉黑", or empty when not told apart
-    bool isNew = false;
+    bool isNew = false;  // the finished run before judged it a fan
+    Text notice;         // the notice that judged it, as it came
+    std::int64_t noticeTime = 0;
     std::int64_t runStarted = 0;  // read for every run's zombies only
     Text remarkGiven;             // read for every run's zombies only
 };
@@ -51,7 +58,5 @@ std::vector<RunZombie> readEveryRunsZombies(QSqlDatabase& database);
 std::string runHistoryCsv(const std::vector<RunSummary>& runs);
 // 僵尸粉记录.csv: 开始, 微信名称, 备注名称 (when the run began), 类型, 所给备注.
 std::string zombieHistoryCsv(const std::vector<RunZombie>& zombies);
-// "yyyy-MM-dd hh:mm:ss" in local time; "" for 0.
-std::string localTimeText(std::int64_t secondsSinceEpoch);
 
 }  // namespace velmo

@@ -6,8 +6,10 @@
 
 #include <future>
 
+#include "core/local_time.h"
 #include "history/journal_schema.h"
 #include "history/journal_values.h"
+#include "history/run_comparison.h"
 #include "history/run_history.h"
 #include "text/code_pages.h"
 #include "text/text_files.h"
@@ -44,6 +46,8 @@ constexpr const char* kToRemark =
     "CASE WHEN remark_given = :remark THEN 0 WHEN outcome = 'zombie' AND remark_given IS NULL THEN 1"
     " WHEN outcome = 'zombie' THEN 2 ELSE 3 END";
 
+QVariant now() { return static_cast<qlonglong>(secondsSinceEpochNow()); }
+
 void bindKey(QSqlQuery& query, long long runId, const FriendKey& key) {
     query.bindValue(QStringLiteral(":run"), runId);
     query.bindValue(QStringLiteral(":nick"), journalText(key.nickName));
@@ -52,8 +56,6 @@ void bindKey(QSqlQuery& query, long long runId, const FriendKey& key) {
     query.bindValue(QStringLiteral(":remark"), journalText(key.remarkName));
     query.bindValue(QStringLiteral(":near"), static_cast<qulonglong>(key.listRow));
 }
-
-qint64 now() { return QDateTime::currentSecsSinceEpoch(); }
 
 // The texts of a run, one a line, as the texts file holds them.
 QVariant joinedTexts(const std::vector<Text>& texts) {
@@ -256,29 +258,33 @@ void RunJournal::friendAwaited(const FriendKey& key) { markUndecided(key, Friend
 
 void RunJournal::markUndecided(const FriendKey& key, FriendOutcome outcome) {
     // Never over a verdict: a notice may have judged the friend before its text's reply was read.
+    // The daily cap counts a friend from its first text.
     write([key, outcome](QSqlDatabase& database, long long runId) {
         QSqlQuery query(database);
-        query.prepare(QStringLiteral("UPDATE friends SET outcome = :outcome WHERE outcome IN ('pending', 'sent') AND id = ") +
+        query.prepare(QStringLiteral("UPDATE friends SET outcome = :outcome, sent_at = COALESCE(sent_at, :time)"
+                                     " WHERE outcome IN ('pending', 'sent') AND id = ") +
                       friendOfKey(outcome == FriendOutcome::sent ? kToSend : kToAwait));
         bindKey(query, runId, key);
         query.bindValue(QStringLiteral(":outcome"), outcomeName(outcome));
+        query.bindValue(QStringLiteral(":time"), now());
         return query.exec();
     });
 }
 
-void RunJournal::friendJudged(const FriendKey& key, FriendOutcome outcome, ZombieKind type) {
+void RunJournal::friendJudged(const FriendKey& key, FriendOutcome outcome, ZombieKind type, const Text& notice) {
     // A notice that comes after the run stopped still tells on a friend whose text the run had sent,
     // one a quiet sync round let pass for a fan before it came included.
-    write([this, key, outcome, type](QSqlDatabase& database, long long runId) {
+    write([this, key, outcome, type, notice](QSqlDatabase& database, long long runId) {
         QSqlQuery query(database);
-        query.prepare(QStringLiteral("UPDATE friends SET outcome = :outcome, zombie_type = :type, decided = :time"
-                                     " WHERE id = ") +
+        query.prepare(QStringLiteral("UPDATE friends SET outcome = :outcome, zombie_type = :type, decided = :time,"
+                                     " notice = :notice WHERE id = ") +
                       friendOfKey(outcome == FriendOutcome::fan ? kToJudge : kNoticed) +
                       (runOpen_ ? QString() : QStringLiteral(" AND outcome IN ('sent', 'waiting', 'fan')")));
         bindKey(query, runId, key);
         query.bindValue(QStringLiteral(":outcome"), outcomeName(outcome));
         query.bindValue(QStringLiteral(":type"), zombieTypeName(type));
         query.bindValue(QStringLiteral(":time"), now());
+        query.bindValue(QStringLiteral(":notice"), notice.empty() ? QVariant() : journalText(notice));
         if (!query.exec()) return false;
         if (runOpen_) return true;
         QSqlQuery counts(database);  // the ended run's counts, as the history lists them
@@ -308,7 +314,8 @@ void RunJournal::awaitWrites() {
 }
 
 void RunJournal::runEnded(RunEnd how) {
-    write([how](QSqlDatabase& database, long long runId) {
+    post([this](QSqlDatabase&) { lastFinished_ = 0; });
+    write([this, how](QSqlDatabase& database, long long runId) {
         QSqlQuery query(database);
         query.prepare(QStringLiteral("UPDATE runs SET how = ?, ended = ? WHERE id = ?"));
         query.addBindValue(runEndName(how));
@@ -317,9 +324,37 @@ void RunJournal::runEnded(RunEnd how) {
         QSqlQuery counts(database);
         counts.prepare(runCountsUpdate());
         counts.addBindValue(runId);
-        return query.exec() && counts.exec();
+        if (!query.exec() || !counts.exec()) return false;
+        if (how != RunEnd::finished || !compareWithRunBefore(database, runId)) return how != RunEnd::finished;
+        lastFinished_ = runId;
+        return true;
     }, false);
     post([this](QSqlDatabase&) { runOpen_ = false; });
+}
+
+RunComparison RunJournal::lastComparison() {
+    std::promise<RunComparison> found;
+    std::future<RunComparison> result = found.get_future();
+    post([this, &found](QSqlDatabase& database) {
+        found.set_value(database.isOpen() && lastFinished_ != 0 ? readRunComparison(database, lastFinished_) : RunComparison());
+    });
+    return result.get();
+}
+
+int RunJournal::textedSince(const RunAccount& account, std::int64_t since) {
+    std::promise<int> counted;
+    std::future<int> result = counted.get_future();
+    post([&counted, account, since](QSqlDatabase& database) {
+        QSqlQuery query(database);
+        query.prepare(QStringLiteral(
+            "SELECT COUNT(*) FROM friends f INDEXED BY friends_by_sent_at JOIN runs r ON r.id = f.run_id"
+            " WHERE f.sent_at >= ? AND r.account_uin = ? AND r.account_nick = ?"));
+        query.addBindValue(static_cast<qlonglong>(since));
+        query.addBindValue(QString::fromStdString(account.uin));
+        query.addBindValue(journalText(account.nickName));
+        counted.set_value(database.isOpen() && query.exec() && query.next() ? query.value(0).toInt() : 0);
+    });
+    return result.get();
 }
 
 std::optional<UnfinishedRun> RunJournal::unfinishedRun(const RunAccount& account) {

@@ -38,10 +38,13 @@ public:
     void runResumed(long long runId) override;
     void friendSent(const FriendKey& key) override;
     void friendAwaited(const FriendKey& key) override;
-    void friendJudged(const FriendKey& key, FriendOutcome outcome, ZombieKind type) override;
+    void friendJudged(const FriendKey& key, FriendOutcome outcome, ZombieKind type, const Text& notice = {}) override;
     void remarkGiven(const FriendKey& key, const Text& remark) override;
     void awaitWrites() override;
     void runEnded(RunEnd how) override;
+    // Wait for the journal's thread: never call them on the GUI thread.
+    RunComparison lastComparison() override;
+    int textedSince(const RunAccount& account, std::int64_t since) override;
     // Waits for the journal's thread: never call it on the GUI thread.
     std::optional<UnfinishedRun> unfinishedRun(const RunAccount& account) override;
     bool readable() override;
@@ -66,6 +69,7 @@ private:
     // The journal thread's own.
     long long runId_ = 0;     // the run last started or resumed
     bool runOpen_ = false;    // it has not ended since
+    long long lastFinished_ = 0;  // the run that finished last, since the journal opened
     bool failureTold_ = false;
     std::atomic<bool> losing_ = false;  // written on the journal's thread, read by the run's
     std::thread thread_;

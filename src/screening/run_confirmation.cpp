@@ -30,6 +30,12 @@ Text screeningRunQuestion(int friends, int intervalMs, double timeScale, bool re
     return question;
 }
 
+Text dailyCapNote(int friends, int leftToday, int cap) {
+    if (cap <= 0 || friends <= leftToday) return {};
+    return fromUtf8("\n今天还可发送") + std::to_string(leftToday) + fromUtf8("人（每日发送上限") + std::to_string(cap) +
+           fromUtf8("人）：发到上限时检测会停下，明天点“开始”可以继续。");
+}
+
 Text remarkAllQuestion(int friends) {
     return fromUtf8("将按性别和地区给") + std::to_string(friends) +
            fromUtf8("位勾选的好友设置备注（手机上的备注也会改变）。");

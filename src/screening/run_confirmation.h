@@ -13,6 +13,8 @@ Text durationText(long long seconds);
 // `timeScale`: the factor on every wait (VELMO_TIME_SCALE), so the estimate is the time the run takes.
 // `remarks`: the zombies found will get numbered remarks, which replace their own.
 Text screeningRunQuestion(int friends, int intervalMs, double timeScale = 1.0, bool remarks = true);
+// What the question adds when the day's cap stops the run before its end: "" when it does not.
+Text dailyCapNote(int friends, int leftToday, int cap);
 // The question before remarking the ticked friends by sex and region.
 Text remarkAllQuestion(int friends);
 

@@ -11,7 +11,7 @@ Text sendingText(int number, int total, const Text& nickName) {
     return fromUtf8("正在发送 ") + std::to_string(number) + "/" + std::to_string(total) + fromUtf8("：") + nickName;
 }
 
-Text runSummaryText(ProgramState& state) {
+Text runSummaryText(ProgramState& state, const RunComparison& comparison) {
     const std::vector<Text> results = state.friendRows().column(ProgramState::kResultColumn);
     int checked = 0;
     int zombies = 0;
@@ -29,6 +29,10 @@ Text runSummaryText(ProgramState& state) {
                    fromUtf8("人，拉黑") + std::to_string(kinds.blocked) + fromUtf8("人，已备注") + std::to_string(remarked) +
                    fromUtf8("人");
     if (zombies > remarked && state.screeningOptions().giveZombieRemarks) summary += fromUtf8("，") + std::to_string(zombies - remarked) + fromUtf8("个备注未生效");
+    if (comparison.withRunBefore) {
+        summary += fromUtf8("；新增") + std::to_string(comparison.added) + fromUtf8("人，恢复") +
+                   std::to_string(comparison.restored) + fromUtf8("人");
+    }
     // The results are on screen now and nowhere else: the user may want to export them.
     if (state.runJournal().losingResults()) summary += fromUtf8("（结果未能存入检测记录）");
     return summary;

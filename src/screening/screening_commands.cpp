@@ -1,11 +1,14 @@
 #include "screening/screening_commands.h"
 
 #include <chrono>
+#include <limits>
 
 #include "core/main_view.h"
 #include "core/wait.h"
 #include "core/program_state.h"
+#include "core/send_limits.h"
 #include "text/code_pages.h"
+#include "screening/daily_cap.h"
 #include "screening/remark_operations.h"
 #include "screening/remark_names.h"
 #include "screening/screening_context.h"
@@ -80,6 +83,21 @@ void ScreeningCommands::startRun() {
         view_.setStatusText(StatusPart::message, nothingToSendText());
         return;
     }
+    // At the day's cap nothing can be sent: nothing to ask about.
+    int leftToday = std::numeric_limits<int>::max();
+    if (screening && options.limits.dailyCap > 0) {
+        if (readingJournal_) return;
+        readingJournal_ = true;
+        const SessionState session = state_.session();
+        leftToday = answerOfWorker([&journal = state_.runJournal(), account = RunAccount{session.selfNickName, session.uin},
+                                    cap = options.limits.dailyCap] { return DailyCap(journal, account, cap).leftToday(); });
+        readingJournal_ = false;
+        if (running_ || state_.sessionEnded()) return;  // the window kept working meanwhile
+        if (leftToday <= 0) {
+            view_.setStatusText(StatusPart::message, dailyCapReachedText(options.limits.dailyCap));
+            return;
+        }
+    }
     bool resuming = false;
     int judged = 0;
     std::vector<int> awaitedRows;
@@ -102,7 +120,7 @@ void ScreeningCommands::startRun() {
             if (journalRunId_ != 0) listRestoredZombies();
         }
     }
-    if (!confirmStart(screening, resuming)) return;
+    if (!confirmStart(screening, resuming, leftToday)) return;
     if (screening && brokenOff_) {
         RunJournalPort& journal = state_.runJournal();
         journal.runResumed(journalRunId_);
@@ -130,7 +148,7 @@ void ScreeningCommands::startRun() {
         [this, screening, resuming](std::stop_token stop) { run(std::move(stop), screening, resuming); });
 }
 
-bool ScreeningCommands::confirmStart(bool screening, bool resuming) {
+bool ScreeningCommands::confirmStart(bool screening, bool resuming, int leftToday) {
     const ListTable& rows = state_.friendRows();
     int friends = 0;
     for (int row = 0; row < rows.rowCount(); ++row) {
@@ -139,8 +157,10 @@ bool ScreeningCommands::confirmStart(bool screening, bool resuming) {
     }
     const ScreeningOptions options = state_.screeningOptions();
     const int interval = leadingNumber(options.sendInterval);
-    const Text question = screening ? screeningRunQuestion(friends, interval, timeScale(), options.giveZombieRemarks)
-                                    : remarkAllQuestion(friends);
+    const Text question =
+        screening ? screeningRunQuestion(friends, interval, timeScale(), options.giveZombieRemarks) +
+                        dailyCapNote(friends, leftToday, options.limits.dailyCap)
+                  : remarkAllQuestion(friends);
     return view_.askChoice(question, {texts().start, texts().cancel}) == 0;
 }
 
@@ -242,9 +262,8 @@ void ScreeningCommands::run(std::stop_token stop, bool screening, bool resuming)
     const bool finished = screening ? screeningRun(context, resuming ? RunStart::resume : RunStart::fresh, awaited_, toRemark_)
                                     : remarkAllFriends(context);
     // Ended by "停止" or the end of the session (whoever stopped it has set the caption and told the
-    // journal how), or because nothing was left to send.
+    // journal how), or because nothing was left to send. A finished run has told the journal itself.
     if (context.stopped()) return;
-    if (screening && finished) state_.runJournal().runEnded(RunEnd::finished);
     running_ = false;
     view_.showProgress(0, 0, std::nullopt);
     view_.setCaption(Caption::按钮_开始群发, texts().start);

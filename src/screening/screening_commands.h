@@ -57,7 +57,8 @@ private:
     // "：已检测N/M人" of the run just stopped.
     Text howFarStopped() const;
     // Says what the run will do and asks to start it.
-    bool confirmStart(bool screening, bool resuming);
+    // `leftToday`: friends the day's cap still allows.
+    bool confirmStart(bool screening, bool resuming, int leftToday);
     // The journal's unfinished run of the account logged in, read off the GUI thread while the window
     // keeps working; its id is kept to go on with.
     std::optional<BrokenOffRun> journaledRun();

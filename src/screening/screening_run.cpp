@@ -5,9 +5,12 @@
 #include <vector>
 
 #include "core/main_view.h"
+#include "core/send_limits.h"
 #include "core/wait.h"
 #include "text/code_pages.h"
 #include "screening/awaited_notices.h"
+#include "screening/compared_friends.h"
+#include "screening/daily_cap.h"
 #include "screening/remark_operations.h"
 #include "screening/result_marks.h"
 #include "screening/run_progress.h"
@@ -71,6 +74,18 @@ void tickLateZombies(const ScreeningContext& context) {
     }
 }
 
+// The day's texts are out: the run stops as "停止" does, once the verdicts of the friends texted are in,
+// and the next "开始" (tomorrow) offers to go on.
+bool stopAtTheCap(const ScreeningContext& context, int cap, AwaitedNotices& notices) {
+    if (!notices.awaitAll(context)) return false;
+    tickLateZombies(context);
+    context.state.runJournal().runEnded(RunEnd::stopped);
+    const Text reached = dailyCapReachedText(cap);
+    context.view.setStatusText(StatusPart::message, reached);
+    context.view.notifyDesktop(reached, false);
+    return false;
+}
+
 // Tells the journal a fresh run starts: the account, the settings, and every friend, ticked or left out.
 void journalRunStart(const ScreeningContext& context) {
     const SessionState session = context.state.session();
@@ -114,6 +129,7 @@ bool screeningRun(const ScreeningContext& context, RunStart start, AwaitedNotice
         clearResultColumn(context);
         journalRunStart(context);
     }
+    context.state.evidence().clear();  // a resumed run's earlier notices come back from the journal at its end
     context.state.takeRateLimited();  // notices from before this run name no text of it
     toRemark.takeAll();
     context.state.resetTooFrequent();
@@ -125,6 +141,9 @@ bool screeningRun(const ScreeningContext& context, RunStart start, AwaitedNotice
         ++judgedAll;
         if (rows.ticked(row)) ++judgedTicked;
     }
+    const SessionState session = context.state.session();
+    DailyCap cap(context.state.runJournal(), {session.selfNickName, session.uin},
+                 context.state.screeningOptions().limits.dailyCap);
     RunProgress progress(context.view, rows.tickedCount() - judgedTicked);
     const std::size_t count = context.state.contacts().friendCount();
     std::vector<SendJob> served;
@@ -137,13 +156,13 @@ bool screeningRun(const ScreeningContext& context, RunStart start, AwaitedNotice
         if (!rows.ticked(row) || (resuming && judged(row))) continue;
         const auto record = context.state.contacts().friendAt(i);
         if (!record) break;  // the list was read anew meanwhile
+        if (cap.leftToday() <= 0) return stopAtTheCap(context, cap.cap(), notices);
         context.view.setStatusText(StatusPart::message, sendingText(progress.done() + 1, progress.total(), record->nickName));
         context.view.showFriendRow(row);
         served.push_back({.rowNumber = row + 1, .userName = record->userName, .sequence = sequence++});
-        if (!serveFriend(context, served.back(), interval, notices, toRemark) ||
-            !resendRateLimited(context, served, interval, notices, toRemark)) {
-            return false;
-        }
+        const bool ok = serveFriend(context, served.back(), interval, notices, toRemark);
+        cap.counted();
+        if (!ok || !resendRateLimited(context, served, interval, notices, toRemark)) return false;
         progress.friendDone();
     }
     // Every friend's notices are in before the remarks; late ones may say "too often", and the texts sent
@@ -155,7 +174,11 @@ bool screeningRun(const ScreeningContext& context, RunStart start, AwaitedNotice
     toRemark.takeAll();  // the end of the run remarks every zombie
     progress.finish();
     if (context.state.screeningOptions().giveZombieRemarks && !remarkZombiesAfterRun(context)) return false;
-    context.view.setStatusText(StatusPart::message, runSummaryText(context.state));
+    RunJournalPort& journal = context.state.runJournal();
+    journal.runEnded(RunEnd::finished);
+    const RunComparison comparison = journal.lastComparison();
+    noteComparedFriends(context.state, comparison);
+    context.view.setStatusText(StatusPart::message, runSummaryText(context.state, comparison));
     return true;
 }
 

@@ -22,6 +22,7 @@ constexpr std::string_view kSendTemplate =
     R"({"BaseRequest":{"Uin":#uin,"Sid":"#sid","Skey":"#skey","DeviceID":"#d"},"Msg":{"Type":1,"Content":"#xx","FromUserName":"#fs","ToUserName":"#js","LocalID":"#l","ClientMsgId":"#l"},"Scene":0})";
 constexpr int kPieceGapMilliseconds = 500;
 constexpr int kLongestPauseSeconds = 3600;
+constexpr int kRefusalsBeforeCoolDown = 3;
 
 // The bytes of the GB18030 character that starts at `at`: one for ASCII and
 // for a byte that begins no character, two or four for the others. The second
@@ -123,6 +124,7 @@ bool sendToFriend(const ScreeningContext& context) {
         const int ret = sendTextMessage(context, url, pieces[i], job);
         if (isSessionEndCode(ret)) context.state.reportSessionEnded(session.sid, ret);
         taken = taken || ret == 0;
+        if (ret == 0) context.state.noteTextTaken();
         if (context.stopped()) return taken;
         if (ret != 0) {
             if (!failureCountdown(context, failureKindOf(ret))) return taken;
@@ -159,12 +161,36 @@ bool failureCountdown(const ScreeningContext& context, FailureKind kind) {
     const int basePause = leadingNumber(context.state.screeningOptions().failurePause);
     const int refusals = kind == FailureKind::tooFrequent ? context.state.noteTooFrequent() : 0;
     const int seconds = failurePauseSeconds(basePause, kind, refusals);
+    // The service keeps refusing even at the longest pause: the account needs a longer rest than a pause.
+    if (kind == FailureKind::tooFrequent && seconds >= kLongestPauseSeconds &&
+        context.state.noteRefusalAtLongestPause() >= kRefusalsBeforeCoolDown) {
+        context.state.noteTextTaken();
+        return coolDown(context);
+    }
     const Text label = seconds != basePause ? doubled + std::to_string(seconds) + secondsThen : countdown;
     for (int k = 1; k <= seconds; ++k) {
         if (!waitWithEvents(1000, context.stop)) return false;
         context.view.setStatusText(StatusPart::message, label + std::to_string(seconds - k));
     }
     return !context.stopped();
+}
+
+bool coolDown(const ScreeningContext& context) {
+    const int minutes = context.state.screeningOptions().limits.coolDownMinutes;
+    const Text started = coolDownText(minutes);
+    context.view.setStatusText(StatusPart::message, started);
+    context.view.notifyDesktop(started, false);
+    static const Text countdown = fromUtf8("服务多次拒收，冷却中，倒计时:");
+    for (int left = minutes * 60; left > 0; --left) {
+        context.view.setStatusText(StatusPart::message, countdown + std::to_string(left / 60) + ":" +
+                                                            (left % 60 < 10 ? "0" : "") + std::to_string(left % 60));
+        if (!waitWithEvents(1000, context.stop)) return false;
+    }
+    return !context.stopped();
+}
+
+Text coolDownText(int minutes) {
+    return fromUtf8("服务连续多次以“发送过于频繁”拒收，暂停") + std::to_string(minutes) + fromUtf8("分钟冷却后自动继续");
 }
 
 bool failureCountdownHoldingTheRun(const ScreeningContext& context, FailureKind kind) {

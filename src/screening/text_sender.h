@@ -52,6 +52,11 @@ int failurePauseSeconds(int basePause, FailureKind kind, int tooFrequentInRun);
 
 // Waits the failure pause, counting down in the status bar. False when stopped first.
 bool failureCountdown(const ScreeningContext& context, FailureKind kind = FailureKind::other);
+// After the third refusal as too frequent in a row at the longest pause, the failure countdown waits the
+// cool-down of the settings instead, counting down in the status bar. False when stopped first.
+bool coolDown(const ScreeningContext& context);
+// "…暂停N分钟冷却后自动继续", said as the cool-down starts.
+Text coolDownText(int minutes);
 // The same with the screening run held before its next friend meanwhile; the
 // hold is let go at the end, and a pause the user made meanwhile stays.
 bool failureCountdownHoldingTheRun(const ScreeningContext& context, FailureKind kind = FailureKind::other);

@@ -1,5 +1,6 @@
 #include "screening/zombie_notices.h"
 
+#include "core/local_time.h"
 #include "core/main_view.h"
 #include "core/reply_values.h"
 #include "text/code_pages.h"
@@ -40,11 +41,13 @@ FriendKey journalKeyOf(ProgramState& state, const Text& userName) {
     return record ? FriendKey::of(*record, positions.front() + 1) : FriendKey{};
 }
 
-void handleZombieNotice(const ScreeningContext& context, const Text& from, ZombieKind kind, ZombiesToRemark& toRemark) {
+void handleZombieNotice(const ScreeningContext& context, const Text& from, ZombieKind kind, const Text& notice,
+                        ZombiesToRemark& toRemark) {
     const FriendKey key = journalKeyOf(context.state, from);
     // Only the first notice judges the friend: a second would judge a look-alike in the journal.
     if (markZombieRows(context.state, from)) {
-        context.state.runJournal().friendJudged(key, FriendOutcome::zombie, kind);
+        context.state.runJournal().friendJudged(key, FriendOutcome::zombie, kind, notice);
+        context.state.evidence().noteNotice(from, notice, secondsSinceEpochNow());
     }
     // Every piece of a text and every resend brings its own notice, and a second run in the session finds
     // the friend listed: it has its number and remark already.
@@ -116,14 +119,15 @@ void processSyncMessages(const ScreeningContext& context, const JsonReader& sync
     const JsonNode messages = syncReply["AddMsgList"];
     for (std::size_t i = 0; i < messages.size() && !context.stopped(); ++i) {
         const JsonNode message = messages.at(i);
-        const NoticeKind kind = noticeKind(removeQuotes(message["MsgType"].rawUtf8()), stripQuotes(message["Content"].raw()));
+        const Text content = stripQuotes(message["Content"].raw());
+        const NoticeKind kind = noticeKind(removeQuotes(message["MsgType"].rawUtf8()), content);
         if (kind == NoticeKind::none) continue;
         const Text from = stripQuotes(message["FromUserName"].raw());
         if (kind == NoticeKind::rateLimited) {
             handleRefusedText(context, from);
         } else {
             handleZombieNotice(context, from, kind == NoticeKind::blocked ? ZombieKind::blocked : ZombieKind::deleted,
-                               toRemark);
+                               content, toRemark);
         }
     }
 }

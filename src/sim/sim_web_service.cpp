@@ -559,6 +559,11 @@ std::string SimWebService::firstNameOf(std::string_view currentName) const {
     return found == firstNames_.end() ? std::string(currentName) : found->second;
 }
 
+void SimWebService::setFriendship(std::string_view userName, SimFriendship friendship) {
+    std::lock_guard lock(mutex_);
+    if (SimContact* contact = scenario_.find(currentNameOf(userName))) contact->friendship = friendship;
+}
+
 std::optional<std::string> SimWebService::remarkOf(std::string_view userName) const {
     std::lock_guard lock(mutex_);
     const SimContact* contact = scenario_.find(currentNameOf(userName));

@@ -134,6 +134,8 @@ public:
     void endSession(SimSessionEnd how = SimSessionEnd::phoneLogout);
     // A contact writes to the user; the text waits for the next sync.
     void receiveText(std::string_view fromUserName, std::string_view content);
+    // The friend deletes or blocks the user, or makes friends again: the next text to them shows it.
+    void setFriendship(std::string_view userName, SimFriendship friendship);
 
     // --- looking on ----------------------------------------------------------
     // People are named here by the UserNames they had in the first session, whatever the service calls them now.

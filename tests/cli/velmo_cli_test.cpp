@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QString>
 
 #include <chrono>
@@ -17,7 +18,8 @@
 
 #include "session/early_session_end.h"
 #include "session/login_status.h"
-#include "screening/text_sender.h"
+#include "core/ini_file.h"
+#include "core/send_limits.h"
 #include "sim/sim_web_service.h"
 #include "support/child_velmo.h"
 #include "support/half_block_qr.h"
@@ -243,6 +245,20 @@ TEST_F(VelmoCliTest, TheEndOfTheSessionEndsTheCheckWithStatus2) {
     EXPECT_EQ(runs[0][u"how"_s].toString(), u"broken off"_s);
 }
 
+TEST_F(VelmoCliTest, TheDaysCapEndsTheCheckWithStatus4) {
+    writeIniValue(runDir() / "zi_zeru_ve.ini", "auto_reply", fromUtf8("每日发送上限"), "5");
+    const std::string capReached = toUtf8(dailyCapReachedText(5));
+    const Finished capped = run({"check", "--yes", "--interval", kInterval});
+    EXPECT_EQ(capped.status, 4) << capped.err;
+    EXPECT_EQ(linesOf(capped.err), std::vector<std::string>{capReached});
+    EXPECT_EQ(service_.sentTexts().size(), 5u);
+    // The day's texts are out: going on today sends nothing and says why.
+    const Finished again = run({"check", "--yes", "--resume", "--interval", kInterval});
+    EXPECT_EQ(again.status, 4) << again.err;
+    EXPECT_EQ(linesOf(again.err), std::vector<std::string>{capReached});
+    EXPECT_EQ(service_.sentTexts().size(), 5u);
+}
+
 TEST_F(VelmoCliTest, AReaderThatGoesAwayEndsTheCheckQuietly) {
     // bash tells velmo-cli's own status once head has read one line and gone; nothing else may reach standard error.
     const Finished piped =
@@ -345,13 +361,17 @@ TEST(VelmoCliDemo, ChecksEveryFriendOfTheScenarioAndWritesItsVerdicts) {
     EXPECT_EQ(summary[u"remarked"_s].toInt(), 0);
     EXPECT_FALSE(summary[u"ended"_s].toString().isEmpty());
 
-    // The sheet is the window's 好友列表.csv, and the journal gives the same bytes back.
+    // The sheet is the window's 好友列表.csv, and the journal gives it back: the same bytes, but that the
+    // journal dates a notice when it writes it down, which may be the second after the notice came.
     const std::string written = readTextFile(sheet);
-    ASSERT_TRUE(written.starts_with("\xEF\xBB\xBF序号,微信名称,性别,备注名称,省份,城市,结果,类型\r\n"));
+    ASSERT_TRUE(written.starts_with("\xEF\xBB\xBF序号,微信名称,性别,备注名称,省份,城市,结果,类型,"));
     EXPECT_EQ(linesOf(written).size(), 301u);
     const std::filesystem::path exported = dir.path() / "exported.csv";
     EXPECT_EQ(CliProcess(dir.path(), {"export", "--csv", exported.string()}, settings).finish().status, 0);
-    EXPECT_EQ(readFileBytes(exported), readFileBytes(sheet));
+    const auto undated = [](const std::string& text) {
+        return QString::fromStdString(text).replace(QRegularExpression(u"\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d"_s), u"<time>"_s);
+    };
+    EXPECT_EQ(undated(readFileBytes(exported)), undated(written));
 
     const QJsonArray runs = jsonOf(CliProcess(dir.path(), {"history", "--json"}, settings).finish().out)[u"runs"_s].toArray();
     ASSERT_EQ(runs.size(), 1);

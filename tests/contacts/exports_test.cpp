@@ -2,6 +2,7 @@
 // write, and a zombie list read back by the import.
 
 #include "contacts/exports.h"
+#include "core/local_time.h"
 
 #include <gtest/gtest.h>
 
@@ -75,7 +76,7 @@ TEST_F(Exports, ReplaceTheirFileAndSaySo) {
         writeTextFile(dir_.path() / c.file, std::string(10000, 'x'));  // an older, longer export
         c.run(state_, view_);
         EXPECT_EQ(toUtf8(view_.messages().back()), c.message);
-        EXPECT_LT(file(c.file).size(), 200u) << c.file;
+        EXPECT_LT(file(c.file).size(), 300u) << c.file;
         EXPECT_FALSE(std::filesystem::exists(dir_.path() / (std::string(c.file) + ".velmo-tmp")));
     }
     writeGroupMemberFile(state_, view_, {kFriends[0]});
@@ -96,9 +97,12 @@ TEST_F(Exports, TheSheetReadsBackCellForCellInAnIndependentReader) {
     state_.friendRows().resetRowCount(3, true);
     state_.friendRows().setCell(1, ProgramState::kResultColumn, fromUtf8("僵尸"));
     state_.zombieList().add(friends[1].userName, friends[1].nickName, friends[1].remarkName, ZombieKind::blocked);
+    constexpr std::int64_t kNoticeTime = 1765000000;
+    state_.evidence().noteNotice(friends[1].userName, fromUtf8("消息已发出，但被对方拒收了。\"好\""), kNoticeTime);
+    state_.evidence().noteCompared(friends[1].userName, {.change = FriendChange::added, .firstFound = kNoticeTime});
     exportFriendSheet(state_, view_);
     const Bytes sheet = file("好友列表.csv");
-    EXPECT_TRUE(sheet.starts_with("\xEF\xBB\xBF序号,微信名称,性别,备注名称,省份,城市,结果,类型\r\n"));
+    EXPECT_TRUE(sheet.starts_with("\xEF\xBB\xBF序号,微信名称,性别,备注名称,省份,城市,结果,类型,提示内容,提示时间,首次发现,变化\r\n"));
     const std::string script =
         "import csv,sys,json\n"
         "rows = list(csv.reader(open(sys.argv[1], encoding='utf-8-sig', newline='')))\n"
@@ -107,11 +111,15 @@ TEST_F(Exports, TheSheetReadsBackCellForCellInAnIndependentReader) {
     const std::string command = "python3 " + (dir_.path() / "read.py").string() + " " + (dir_.path() / "好友列表.csv").string() +
                                 " > " + (dir_.path() / "rows.json").string();
     ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::string noticeTime = localTimeText(kNoticeTime);
+    const std::string firstFound = localDateText(kNoticeTime);
     EXPECT_EQ(std::string(readFileBytes(dir_.path() / "rows.json")),
-              "[[\"序号\", \"微信名称\", \"性别\", \"备注名称\", \"省份\", \"城市\", \"结果\", \"类型\"], "
-              "[\"1\", \"张,三\", \"男\", \"老张\", \"广东\", \"\", \"\", \"\"], "
-              "[\"2\", \"李\\\"四\\\"\", \"女\", \"A0000Tarsel检测僵尸0001\", \"\", \"\", \"僵尸\", \"拉黑\"], "
-              "[\"3\", \"'=cmd|'/c calc'!A1\", \"未知\", \"两\\r\\n行\", \"北京\", \"海淀\", \"\", \"\"]]\n");
+              "[[\"序号\", \"微信名称\", \"性别\", \"备注名称\", \"省份\", \"城市\", \"结果\", \"类型\", \"提示内容\", "
+              "\"提示时间\", \"首次发现\", \"变化\"], "
+              "[\"1\", \"张,三\", \"男\", \"老张\", \"广东\", \"\", \"\", \"\", \"\", \"\", \"\", \"\"], "
+              "[\"2\", \"李\\\"四\\\"\", \"女\", \"A0000Tarsel检测僵尸0001\", \"\", \"\", \"僵尸\", \"拉黑\", "
+              "\"消息已发出，但被对方拒收了。\\\"好\\\"\", \"" + noticeTime + "\", \"" + firstFound + "\", \"新增\"], "
+              "[\"3\", \"'=cmd|'/c calc'!A1\", \"未知\", \"两\\r\\n行\", \"北京\", \"海淀\", \"\", \"\", \"\", \"\", \"\", \"\"]]\n");
 }
 
 TEST_F(Exports, AFileThatCannotBeWrittenIsReportedNotConfirmed) {

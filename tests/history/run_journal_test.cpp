@@ -3,6 +3,7 @@
 // at most the friend in flight, unusable files moved aside, and the history's counts.
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
@@ -487,42 +488,95 @@ TEST(RunJournal, AFullDiskLeavesAGoodFileInPlace) {
     EXPECT_TRUE(journal.told.empty());
 }
 
-TEST(RunHistory, ListsRunsNewestFirstAndMarksZombiesNewSinceTheRunBefore) {
+TEST(RunHistory, ListsRunsNewestFirstAndComparesEachFinishedRunWithTheFinishedRunBefore) {
     Journal journal;
     auto writer = journal.open();
+    const Text deletedNotice = fromUtf8("好友0开启了朋友验证，你还不是他（她）朋友。请先发送朋友验证请求，对方验证通过后，才能聊天。");
+    const Text given0 = fromUtf8("A0000Tarsel检测僵尸0000");
+    const Text given2 = fromUtf8("A0000Tarsel检测僵尸0001");
     writer->runStarted({.account = kAccount}, friends(4, 0));
-    writer->friendJudged(key("好友0"), FriendOutcome::zombie, ZombieKind::deleted);
-    writer->remarkGiven(key("好友0"), fromUtf8("A0000Tarsel检测僵尸0000"));
+    writer->friendJudged(key("好友0"), FriendOutcome::zombie, ZombieKind::deleted, deletedNotice);
+    writer->remarkGiven(key("好友0"), given0);
     writer->friendJudged(key("好友1"), FriendOutcome::fan, ZombieKind::unknown);
+    writer->friendJudged(key("好友2"), FriendOutcome::zombie, ZombieKind::blocked, fromUtf8("消息已发出，但被对方拒收了。"));
+    writer->remarkGiven(key("好友2"), given2);
+    writer->friendJudged(key("好友3"), FriendOutcome::fan, ZombieKind::unknown);
+    writer->runEnded(RunEnd::finished);
+    EXPECT_FALSE(writer->lastComparison().withRunBefore);  // the account's first: nothing to compare with
+    // A stopped run in between is no run to compare with.
+    writer->runStarted({.account = kAccount}, friends(4, 0));
+    writer->friendJudged(key("好友3"), FriendOutcome::zombie, ZombieKind::deleted);
     writer->runEnded(RunEnd::stopped);
-    writer->runStarted({.account = kAccount}, friends(4, 0));
-    for (const char* name : {"好友0", "好友3"}) {
-        writer->friendJudged(key(name), FriendOutcome::zombie, name == std::string("好友0") ? ZombieKind::deleted : ZombieKind::blocked);
-        writer->remarkGiven(key(name), fromUtf8("A0000Tarsel检测僵尸0001"));
-    }
-    writer->friendJudged(key("好友1"), FriendOutcome::fan, ZombieKind::unknown);
+    // The zombies of the first run now carry the remarks it gave them; 好友2 made friends again, 好友1 deleted the user.
+    writer->runStarted({.account = kAccount}, {{key("好友0", "A0000Tarsel检测僵尸0000"), FriendOutcome::pending, {}},
+                                               {key("好友1"), FriendOutcome::pending, {}},
+                                               {key("好友2", "A0000Tarsel检测僵尸0001"), FriendOutcome::pending, {}},
+                                               {key("好友3"), FriendOutcome::pending, {}}});
+    writer->friendJudged(key("好友0", "A0000Tarsel检测僵尸0000"), FriendOutcome::zombie, ZombieKind::deleted, deletedNotice);
+    writer->friendJudged(key("好友1"), FriendOutcome::zombie, ZombieKind::deleted, fromUtf8("请先发送朋友验证请求"));
+    writer->friendJudged(key("好友2", "A0000Tarsel检测僵尸0001"), FriendOutcome::fan, ZombieKind::unknown);
+    writer->friendJudged(key("好友3"), FriendOutcome::fan, ZombieKind::unknown);
     writer->runEnded(RunEnd::finished);
 
+    const RunComparison comparison = writer->lastComparison();
+    EXPECT_TRUE(comparison.withRunBefore);
+    EXPECT_EQ(comparison.added, 1);
+    EXPECT_EQ(comparison.restored, 1);
+    std::map<Text, ComparedFriend> compared;
+    for (const ComparedFriend& entry : comparison.friends) compared[entry.journaled.key.nickName] = entry;
+    ASSERT_EQ(compared.size(), 3u);
+    EXPECT_EQ(compared[fromUtf8("好友0")].change, FriendChange::none);
+    EXPECT_EQ(compared[fromUtf8("好友0")].notice, deletedNotice);
+    EXPECT_GT(compared[fromUtf8("好友0")].noticeTime, 0);
+    EXPECT_EQ(compared[fromUtf8("好友1")].change, FriendChange::added);
+    EXPECT_EQ(compared[fromUtf8("好友2")].change, FriendChange::restored);
+
     const auto runs = readOn(*writer, [](QSqlDatabase& db) { return readRunSummaries(db); });
-    ASSERT_EQ(runs.size(), 2u);
+    ASSERT_EQ(runs.size(), 3u);
     EXPECT_GT(runs[0].id, runs[1].id);
-    EXPECT_EQ(runs[0].checked, 3);
-    EXPECT_EQ(runs[0].deleted, 1);
-    EXPECT_EQ(runs[0].blocked, 1);
-    EXPECT_EQ(runs[0].remarked, 2);
+    EXPECT_EQ(runs[0].checked, 4);
+    EXPECT_EQ(runs[0].deleted, 2);
+    EXPECT_EQ(runs[0].blocked, 0);
     EXPECT_EQ(runs[0].how, fromUtf8("完成"));
-    EXPECT_EQ(runs[1].checked, 2);
+    EXPECT_EQ(std::pair(runs[0].added, runs[0].restored), std::pair(1, 1));
+    EXPECT_EQ(std::pair(runs[1].added, runs[1].restored), std::pair(-1, -1));
     EXPECT_EQ(runs[1].how, fromUtf8("停止"));
+    EXPECT_EQ(std::pair(runs[2].added, runs[2].restored), std::pair(-1, -1));
+    EXPECT_EQ(runs[2].remarked, 2);
+    // Found first by the first run, found again by the last.
+    EXPECT_EQ(compared[fromUtf8("好友0")].firstFound, runs[2].started);
+    EXPECT_EQ(compared[fromUtf8("好友1")].firstFound, runs[0].started);
 
     const auto zombies = readOn(*writer, [id = runs[0].id](QSqlDatabase& db) { return readRunZombies(db, id); });
     ASSERT_EQ(zombies.size(), 2u);
     EXPECT_EQ(zombies[0].nickName, fromUtf8("好友0"));
     EXPECT_FALSE(zombies[0].isNew);
     EXPECT_EQ(zombies[0].type, fromUtf8("删除"));
-    EXPECT_EQ(zombies[1].nickName, fromUtf8("好友3"));
+    EXPECT_EQ(zombies[0].notice, deletedNotice);
+    EXPECT_EQ(zombies[1].nickName, fromUtf8("好友1"));
     EXPECT_TRUE(zombies[1].isNew);
 
     const std::string csv = runHistoryCsv(runs);
-    EXPECT_TRUE(csv.starts_with("\xEF\xBB\xBF开始,结束,账号,检测人数,删除,拉黑,僵尸,已备注,结束方式\r\n"));
-    EXPECT_NE(csv.find(",小明,3,1,1,2,2,完成\r\n"), std::string::npos);
+    EXPECT_TRUE(csv.starts_with("\xEF\xBB\xBF开始,结束,账号,检测人数,删除,拉黑,僵尸,已备注,结束方式,新增,恢复\r\n"));
+    EXPECT_NE(csv.find(",小明,4,2,0,2,0,完成,1,1\r\n"), std::string::npos);
+}
+
+// The daily cap counts the friends each account's runs texted since a time, whichever run texted them.
+TEST(RunJournal, CountsTheFriendsAnAccountTextedSinceATime) {
+    Journal journal;
+    auto writer = journal.open();
+    const RunAccount other{fromUtf8("小红"), "2088002"};
+    writer->runStarted({.account = kAccount}, friends(3, 0));
+    writer->friendSent(key("好友0"));
+    writer->friendSent(key("好友0"));  // the same friend texted again after a refusal counts once
+    writer->friendSent(key("好友1"));
+    writer->runEnded(RunEnd::stopped);
+    writer->runStarted({.account = other}, friends(2, 0));
+    writer->friendSent(key("好友0"));
+    writer->runEnded(RunEnd::stopped);
+    writer->runStarted({.account = kAccount}, friends(2, 0));
+    writer->friendSent(key("好友1"));
+    EXPECT_EQ(writer->textedSince(kAccount, 0), 3);
+    EXPECT_EQ(writer->textedSince(other, 0), 1);
+    EXPECT_EQ(writer->textedSince(kAccount, QDateTime::currentSecsSinceEpoch() + 60), 0);
 }

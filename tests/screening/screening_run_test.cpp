@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDate>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
@@ -172,6 +173,70 @@ TEST_F(ScreeningRoad, FindsTheZombiesAndRemarksThemInListOrder) {
     fixture_.state().friendRows().setAllTicked(true);
     ASSERT_TRUE(fixture_.runToTheEnd());
     expectOneZombieRowPerZombie();
+}
+
+// A friend's fate changes between two finished runs: the second says who is new and who came back, and the
+// friend sheet carries the notice, its time, the day the friend was first found and the change.
+TEST_F(ScreeningRoad, ASecondRunSaysWhoIsNewAndWhoCameBack) {
+    ASSERT_TRUE(fixture_.runToTheEnd());
+    const auto zombies = zombieNames();
+    std::string cameBack;
+    std::string newZombie;
+    for (int row = 0; row < 20; ++row) {
+        const std::string userName = fixture_.userNameOf(row);
+        if (zombies.contains(userName) && cameBack.empty()) cameBack = userName;
+        if (!zombies.contains(userName)) newZombie = userName;
+    }
+    fixture_.service().setFriendship(cameBack, SimFriendship::mutual);
+    fixture_.service().setFriendship(newZombie, SimFriendship::deletedUser);
+    fixture_.state().friendRows().setAllTicked(true);
+    ASSERT_TRUE(fixture_.runToTheEnd());
+    EXPECT_TRUE(status().ends_with("；新增1人，恢复1人")) << status();
+
+    exportFriendSheet(fixture_.state(), fixture_.view());
+    const std::string sheet(readFileBytes(fixture_.login().runDir() / "好友列表.csv"));
+    EXPECT_NE(sheet.find(",结果,类型,提示内容,提示时间,首次发现,变化\r\n"), std::string::npos);
+    const std::string today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")).toStdString();
+    std::map<std::string, std::string> rowOf;  // by nickname
+    for (int row = 0; row < 20; ++row) {
+        const std::string nick = toUtf8(fixture_.state().contacts().friendAt(static_cast<std::size_t>(row))->nickName);
+        const std::size_t at = sheet.find("\r\n" + std::to_string(row + 1) + ",");
+        ASSERT_NE(at, std::string::npos);
+        rowOf[fixture_.userNameOf(row)] = sheet.substr(at + 2, sheet.find("\r\n", at + 2) - at - 2);
+    }
+    EXPECT_NE(rowOf[newZombie].find("请先发送朋友验证请求"), std::string::npos) << rowOf[newZombie];
+    EXPECT_NE(rowOf[newZombie].find("," + today + " "), std::string::npos) << rowOf[newZombie];
+    EXPECT_TRUE(rowOf[newZombie].ends_with("," + today + ",新增")) << rowOf[newZombie];
+    EXPECT_TRUE(rowOf[cameBack].ends_with(",,,,已恢复")) << rowOf[cameBack];
+    for (const std::string& zombie : zombies) {
+        if (zombie != cameBack) EXPECT_TRUE(rowOf[zombie].ends_with("," + today + ",")) << rowOf[zombie];
+    }
+}
+
+// At the day's cap the run stops as a stop does, says so, and goes on where it stopped once more may be sent.
+TEST_F(ScreeningRoad, TheDailyCapStopsTheRunAndTheNextStartGoesOn) {
+    fixture_.state().updateScreeningOptions([](ScreeningOptions& options) { options.limits.dailyCap = 8; });
+    ASSERT_TRUE(fixture_.runToTheEnd());
+    EXPECT_EQ(status(), "已达今日发送上限（8人），明天可继续");
+    std::set<std::string> texted;
+    for (const SimSentText& text : fixture_.service().sentTexts()) texted.insert(text.toUserName);
+    EXPECT_EQ(texted.size(), 8u);
+    EXPECT_EQ(toUtf8(fixture_.view().caption(Caption::按钮_开始群发)), "开始");
+    // Still the same day: nothing to ask, nothing sent.
+    fixture_.program().screening().startRun();
+    EXPECT_FALSE(fixture_.program().screening().running());
+    EXPECT_EQ(fixture_.service().sentTexts().size(), texted.size() + 4);  // four friends got a text of two pieces
+
+    fixture_.state().updateScreeningOptions([](ScreeningOptions& options) { options.limits.dailyCap = 500; });
+    fixture_.view().answerNextChoices({0, 0});  // 继续, then 开始
+    ASSERT_TRUE(fixture_.runToTheEnd());
+    std::map<std::string, int> texts;
+    for (const SimSentText& text : fixture_.service().sentTexts()) {
+        if (text.content != "在吗") ++texts[text.toUserName];
+    }
+    EXPECT_EQ(texts.size(), 20u);
+    for (const auto& [name, count] : texts) EXPECT_EQ(count, 1) << name;
+    EXPECT_TRUE(status().starts_with("检测完成：共20人")) << status();
 }
 
 TEST_F(ScreeningRoad, StopEndsTheRunWhereverItIs) {

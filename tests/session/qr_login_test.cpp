@@ -454,8 +454,11 @@ TEST_F(QrLoginRoad, ClosingTheQrWindowEndsTheLoginAtOnce) {
     EXPECT_LT(std::chrono::steady_clock::now() - closedAt, test::promptly(1500ms));  // a poll left running would hold it 25 s
     EXPECT_EQ(toUtf8(session().pollOutcome), "关毕二维码窗口");
     EXPECT_EQ(toUtf8(view_.status(StatusPart::message)), "已取消登录");  // the user's choice, not a failed scan
+    // A poll already on the wire may still reach the service after the close; a live poller would
+    // send one every 20 ms hold after that.
+    std::this_thread::sleep_for(200ms);
     const auto polls = fixture_.sent("/cgi-bin/mmwebwx-bin/login").size();
-    std::this_thread::sleep_for(100ms);
+    std::this_thread::sleep_for(200ms);
     EXPECT_EQ(fixture_.sent("/cgi-bin/mmwebwx-bin/login").size(), polls);  // the poller is gone
 }
 

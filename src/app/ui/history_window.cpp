@@ -39,6 +39,9 @@ QTreeWidget* listOf(QWidget* parent, const QString& name, const QStringList& hea
     return list;
 }
 
+// A count the run may not have: a run that did not finish, or the account's first, compares with none.
+QString countText(int count) { return count < 0 ? QString() : QString::number(count); }
+
 QPushButton* buttonOf(QWidget* parent, const QString& name, const QString& caption) {
     auto* button = new QPushButton(caption, parent);
     button->setObjectName(name);
@@ -55,15 +58,17 @@ HistoryWindow::HistoryWindow(RunJournal& journal, MainView& view, std::filesyste
     setWindowTitle(u"检测记录"_s);
     setFont(windowFont());
     setModal(false);
-    resize(720, 540);
+    resize(860, 560);
 
     auto& c = m_controls;
     c.列表_检测记录 = listOf(this, u"列表_检测记录"_s,
-                             {u"开始"_s, u"检测人数"_s, u"删除"_s, u"拉黑"_s, u"僵尸"_s, u"已备注"_s, u"结束方式"_s});
+                             {u"开始"_s, u"检测人数"_s, u"删除"_s, u"拉黑"_s, u"僵尸"_s, u"已备注"_s, u"新增"_s,
+                              u"恢复"_s, u"结束方式"_s});
     c.标签_僵尸 = new QLabel(u"选择一次检测，查看它找到的僵尸粉"_s, this);
     c.标签_僵尸->setObjectName(u"标签_僵尸"_s);
     c.标签_僵尸->setAccessibleName(u"标签_僵尸"_s);
-    c.列表_僵尸 = listOf(this, u"列表_僵尸"_s, {u"微信名称"_s, u"备注名称"_s, u"类型"_s, u"新增"_s});
+    c.列表_僵尸 = listOf(this, u"列表_僵尸"_s,
+                         {u"微信名称"_s, u"备注名称"_s, u"类型"_s, u"新增"_s, u"提示时间"_s, u"提示内容"_s});
     c.按钮_导出 = buttonOf(this, u"按钮_导出"_s, u"导出"_s);
     c.按钮_关闭 = buttonOf(this, u"按钮_关闭"_s, u"关闭"_s);
 
@@ -111,7 +116,7 @@ void HistoryWindow::showRuns(std::vector<RunSummary> runs) {
         auto* item = new QTreeWidgetItem(
             QStringList{QString::fromStdString(localTimeText(run.started)), QString::number(run.checked),
                         QString::number(run.deleted), QString::number(run.blocked), QString::number(run.zombies),
-                        QString::number(run.remarked), qText(run.how)});
+                        QString::number(run.remarked), countText(run.added), countText(run.restored), qText(run.how)});
         item->setData(0, kRunIdRole, run.id);
         items << item;
     }
@@ -137,7 +142,8 @@ void HistoryWindow::showZombies(long long runId, std::vector<RunZombie> zombies)
     int added = 0;
     for (const RunZombie& zombie : zombies) {
         items << new QTreeWidgetItem(
-            QStringList{qText(zombie.nickName), qText(zombie.remark), qText(zombie.type), zombie.isNew ? u"新增"_s : QString()});
+            QStringList{qText(zombie.nickName), qText(zombie.remark), qText(zombie.type), zombie.isNew ? u"新增"_s : QString(),
+                        QString::fromStdString(localTimeText(zombie.noticeTime)), qText(zombie.notice)});
         added += zombie.isNew ? 1 : 0;
     }
     list->addTopLevelItems(items);

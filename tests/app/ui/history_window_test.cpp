@@ -2,6 +2,7 @@
 // session listed newest first with their counts, a run's zombies with "新增"
 // on those the run before did not find, and the two CSV files written.
 
+#include <QDate>
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
@@ -78,13 +79,22 @@ private Q_SLOTS:
         QCOMPARE(first->text(1), QString::number(kFriends));
         QCOMPARE(first->text(4), QString::number(kZombies));
         QCOMPARE(first->text(5), QString::number(kZombies));
-        QCOMPARE(first->text(6), u"完成"_s);
+        QCOMPARE(first->text(6), QString());  // the account's first finished run: nothing to compare with
+        QCOMPARE(first->text(8), u"完成"_s);
         QCOMPARE(newest->text(1), QString::number(kZombies));
+        QCOMPARE(newest->text(6), u"0"_s);
+        QCOMPARE(newest->text(7), u"0"_s);
         QVERIFY(newest->text(0) >= first->text(0));
 
         c.列表_检测记录->setCurrentItem(first);
         QTRY_COMPARE(c.列表_僵尸->topLevelItemCount(), kZombies);
-        for (int i = 0; i < kZombies; ++i) QCOMPARE(c.列表_僵尸->topLevelItem(i)->text(3), u"新增"_s);
+        for (int i = 0; i < kZombies; ++i) {
+            QTreeWidgetItem* zombie = c.列表_僵尸->topLevelItem(i);
+            QCOMPARE(zombie->text(3), QString());
+            // The notice it rests on, and when it came.
+            QVERIFY(zombie->text(5).contains(u"请先发送朋友验证请求"_s) || zombie->text(5).contains(u"拒收"_s));
+            QVERIFY(zombie->text(4).startsWith(QDate::currentDate().toString(u"yyyy-MM-dd"_s)));
+        }
         c.列表_检测记录->setCurrentItem(newest);
         QTRY_COMPARE(c.标签_僵尸->text(), u"这次检测的僵尸粉：5人，其中新增0人"_s);
         QCOMPARE(c.列表_僵尸->topLevelItemCount(), kZombies);
@@ -100,7 +110,7 @@ private Q_SLOTS:
         QTRY_COMPARE(dialogs_->messages.size(), 1);
         QCOMPARE(dialogs_->messages.last(), u"已保存到运行目录下'检测记录.csv'和'僵尸粉记录.csv'"_s);
         const std::string csv = readFileBytes(fixture_->runDir() / "检测记录.csv");
-        QVERIFY(csv.starts_with("\xEF\xBB\xBF开始,结束,账号,检测人数,删除,拉黑,僵尸,已备注,结束方式\r\n"));
+        QVERIFY(csv.starts_with("\xEF\xBB\xBF开始,结束,账号,检测人数,删除,拉黑,僵尸,已备注,结束方式,新增,恢复\r\n"));
         QCOMPARE(std::count(csv.begin(), csv.end(), '\n'), 3);
         // Every zombie of both runs, with the kind and the remark given.
         const std::string zombies = readFileBytes(fixture_->runDir() / "僵尸粉记录.csv");
@@ -114,7 +124,7 @@ private Q_SLOTS:
         controls().菜单_导出表格->trigger();
         QCOMPARE(dialogs_->messages.last(), u"已保存到运行目录下'好友列表.csv'"_s);
         const std::string csv = readFileBytes(fixture_->runDir() / "好友列表.csv");
-        QVERIFY(csv.starts_with("\xEF\xBB\xBF序号,微信名称,性别,备注名称,省份,城市,结果,类型\r\n"));
+        QVERIFY(csv.starts_with("\xEF\xBB\xBF序号,微信名称,性别,备注名称,省份,城市,结果,类型,提示内容,提示时间,首次发现,变化\r\n"));
         QCOMPARE(std::count(csv.begin(), csv.end(), '\n'), kFriends + 1);
         QCOMPARE(static_cast<int>(std::count(csv.begin(), csv.end(), ',')) >= 7 * (kFriends + 1), true);
         int zombies = 0;
