@@ -4,12 +4,18 @@
 // no terminal reads it.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QString>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -167,6 +173,46 @@ TEST_F(VelmoCliTest, WithoutATerminalWritesPlainLinesAndAQrCodeThatReadsBack) {
     const std::vector<std::string> code(codeStart, linkLine);
     EXPECT_EQ(test::modulesDrawn(code), qrCodeModules(link));
     for (const std::string& line : code) EXPECT_LE(test::cellsOf(line), 80u);
+}
+
+TEST_F(VelmoCliTest, OnATerminalTheProgressIsABarRedrawnInPlace) {
+    const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    ASSERT_EQ(grantpt(terminal), 0);
+    ASSERT_EQ(unlockpt(terminal), 0);
+    const std::filesystem::path screen = ptsname(terminal);
+    // The screen is read as it comes, or the child would wait on a full terminal.
+    // Once the child has ended and all is read, the terminal says so (EIO).
+    std::string shown;
+    std::atomic<bool> drained = false;
+    std::jthread reader([terminal, &shown, &drained](std::stop_token stop) {
+        char buffer[4096];
+        while (!stop.stop_requested()) {
+            pollfd ready{terminal, POLLIN, 0};
+            if (poll(&ready, 1, 50) <= 0) continue;
+            const ssize_t got = ::read(terminal, buffer, sizeof buffer);
+            if (got <= 0) break;
+            shown.append(buffer, static_cast<std::size_t>(got));
+        }
+        drained = true;
+    });
+    test::ChildVelmo check(VELMO_CLI, {"check", "--yes", "--interval", kInterval}, settings(), screen,
+                           runDir() / "errors.txt");
+    ASSERT_TRUE(waitFor([&check] { return check.ended(); }));
+    EXPECT_EQ(check.exitCode(), 0) << readTextFile(runDir() / "errors.txt");
+    EXPECT_TRUE(waitFor([&drained] { return drained.load(); }));
+    reader.request_stop();
+    reader.join();
+    ::close(terminal);
+
+    // The code in black on white, the bar drawn again over itself for every friend, the summary below it.
+    EXPECT_NE(shown.find("\x1b[30;47m"), std::string::npos);
+    std::size_t redrawn = 0;
+    for (std::size_t at = shown.find("\r\x1b[2K["); at != std::string::npos; at = shown.find("\r\x1b[2K[", at + 1)) ++redrawn;
+    EXPECT_GE(redrawn, kFriends);
+    EXPECT_NE(shown.find("]  24/24"), std::string::npos);
+    EXPECT_EQ(linesStartingWith(shown, "正在发送 "), 0u) << "no line of its own for a friend";
+    EXPECT_NE(shown.find("\r\x1b[2K检测完成：共24人"), std::string::npos);
 }
 
 TEST_F(VelmoCliTest, StoppedByCtrlCGoesOnWithResumeAndTextsEveryFriendOnce) {
