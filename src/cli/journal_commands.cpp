@@ -87,8 +87,8 @@ ExitStatus runHistoryCommand(const HistoryArguments& arguments, TerminalOutput& 
     }
     output.line(runLine(*run));
     for (const RunZombie& zombie : journal.zombiesOf(run->id)) {
-        output.line(toUtf8(zombie.nickName) + "\t" + toUtf8(zombie.remark) + "\t" + toUtf8(zombie.type) +
-                    (zombie.isNew ? "\t新增" : ""));
+        output.line(toUtf8(zombie.nickName) + "\t" + toUtf8(zombie.remark) + "\t" + toUtf8(zombie.type) + "\t" +
+                    localTimeText(zombie.noticeTime) + (zombie.isNew ? "\t新增" : ""));
     }
     return kDone;
 }
