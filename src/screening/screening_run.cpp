@@ -176,7 +176,9 @@ bool screeningRun(const ScreeningContext& context, RunStart start, AwaitedNotice
     journal.runEnded(RunEnd::finished);
     const RunComparison comparison = journal.lastComparison();
     noteComparedFriends(context.state, comparison);
-    context.view.setStatusText(StatusPart::message, runSummaryText(context.state, comparison));
+    const Text summary = runSummaryText(context.state, comparison);
+    context.view.setStatusText(StatusPart::message, summary);
+    context.view.notifyDesktop(summary, false);
     return true;
 }
 
