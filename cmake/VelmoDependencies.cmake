@@ -1,5 +1,5 @@
 # Debian 12 packages; scripts/install-deps installs them.
-find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Sql Test)
+find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Sql DBus Test)
 find_package(CURL REQUIRED)
 find_package(OpenSSL REQUIRED)
 find_package(simdjson REQUIRED)

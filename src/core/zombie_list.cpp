@@ -1,5 +1,7 @@
 #include "core/zombie_list.h"
 
+#include <algorithm>
+
 #include "core/zombie_count.h"
 #include "text/code_pages.h"
 
@@ -51,6 +53,28 @@ void ZombieList::rename(const Text& oldUserName, const Text& newUserName) {
     if (entry.empty() || listed_.contains(newUserName)) return;
     entry.key() = newUserName;
     listed_.insert(std::move(entry));
+}
+
+void ZombieList::keepOnly(const std::function<bool(const Text& userName)>& keep) {
+    std::lock_guard lock(mutex_);
+    std::vector<std::pair<int, Text>> byRow;  // the listed friends in their rows' order
+    for (const auto& [userName, listed] : listed_) byRow.emplace_back(listed.row, userName);
+    std::sort(byRow.begin(), byRow.end());
+    std::vector<std::vector<Text>> rows;
+    std::unordered_map<Text, Listed> kept;
+    deleted_ = blocked_ = 0;
+    for (const auto& [row, userName] : byRow) {
+        if (!keep(userName)) continue;
+        Listed listed = listed_.at(userName);
+        listed.row = static_cast<int>(rows.size());
+        rows.push_back({std::to_string(rows.size() + 1), rows_.cell(row, 1), rows_.cell(row, kRemarkColumn),
+                        rows_.cell(row, kKindColumn)});
+        if (listed.kind != ZombieKind::unknown) ++(listed.kind == ZombieKind::blocked ? blocked_ : deleted_);
+        kept.emplace(userName, listed);
+    }
+    if (kept.size() == listed_.size()) return;
+    listed_ = std::move(kept);
+    rows_.resetRows(std::move(rows), false);
 }
 
 void ZombieList::replaceWithImported(std::vector<std::vector<Text>> rows) {

@@ -3,6 +3,7 @@
 // service accepts, and its kind says whether the friend deleted or blocked the user.
 #pragma once
 
+#include <functional>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
@@ -36,6 +37,9 @@ public:
     void followRemark(const Text& userName, const Text& remark);
     // The friend listed under `oldUserName` goes by `newUserName` now: the service names everyone anew at a login.
     void rename(const Text& oldUserName, const Text& newUserName);
+    // Keeps the friends `keep` says yes to, numbered anew in their order: one listed by an earlier run of the
+    // session who is a friend again leaves the list and its counts.
+    void keepOnly(const std::function<bool(const Text& userName)>& keep);
     // Rows read from a name list; they stand for no friend the notices can name.
     void replaceWithImported(std::vector<std::vector<Text>> rows);
     void clear();

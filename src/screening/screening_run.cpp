@@ -74,6 +74,18 @@ void tickLateZombies(const ScreeningContext& context) {
     }
 }
 
+// An earlier run of the session listed friends this one found to be friends again: they leave the zombie list.
+void unlistFriendsAgain(const ScreeningContext& context) {
+    ProgramState& state = context.state;
+    state.zombieList().keepOnly([&state](const Text& userName) {
+        for (const std::size_t position : state.contacts().positionsOf(userName)) {
+            if (state.friendRows().cell(static_cast<int>(position), ProgramState::kResultColumn) != resultMarks().fan) return true;
+        }
+        return false;
+    });
+    context.view.setCaption(Caption::标签_僵尸粉数量, state.zombieList().countCaption());
+}
+
 // The day's texts are out: the run stops as "停止" does, once the verdicts of the friends texted are in,
 // and the next "开始" (tomorrow) offers to go on.
 bool stopAtTheCap(const ScreeningContext& context, int cap, AwaitedNotices& notices) {
@@ -171,6 +183,7 @@ bool screeningRun(const ScreeningContext& context, RunStart start, AwaitedNotice
         if (!notices.awaitAll(context) || !resendRateLimited(context, served, interval, notices, toRemark)) return false;
     } while (!notices.empty());
     tickLateZombies(context);
+    unlistFriendsAgain(context);
     toRemark.takeAll();  // the end of the run remarks every zombie
     progress.finish();
     if (context.state.screeningOptions().giveZombieRemarks && !remarkZombiesAfterRun(context)) return false;
@@ -178,7 +191,9 @@ bool screeningRun(const ScreeningContext& context, RunStart start, AwaitedNotice
     journal.runEnded(RunEnd::finished);
     const RunComparison comparison = journal.lastComparison();
     noteComparedFriends(context.state, comparison);
-    context.view.setStatusText(StatusPart::message, runSummaryText(context.state, comparison));
+    const Text summary = runSummaryText(context.state, comparison);
+    context.view.setStatusText(StatusPart::message, summary);
+    context.view.notifyDesktop(summary, false);
     return true;
 }
 

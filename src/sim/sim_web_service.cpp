@@ -59,6 +59,7 @@ SimServiceOptions SimServiceOptions::demo() {
     options.statusNotifyAfterLogin = true;
     options.friendChatEvery = 40000ms;
     options.noticeDelay = 150ms;  // a notice comes a moment after the text, as on the service
+    options.fatesChangeBetweenRuns = true;
     // Today's service: many accounts only get in the desktop way, and every login renames everyone.
     options.refusePlainWebLogin = true;
     options.newUserNamesEachLogin = true;
@@ -462,6 +463,7 @@ SimResponse SimWebService::sendMessage(const SimRequest& request) {
         if (options_.sendLimit->refusal == SimSendLimit::Refusal::ret1205) return errorReply(retTooFrequent);
         sendNotice(*session, to, std::string(tooFrequentNotice));
     } else {
+        if (options_.fatesChangeBetweenRuns && recipient != nullptr) noteTextTo(firstNameOf(to));
         sentTexts_.push_back({firstNameOf(to), bodyText(body, "Msg.Content").value_or(""), localId,
                               bodyText(body, "Msg.ClientMsgId").value_or("")});
         if (recipient != nullptr) {
@@ -474,6 +476,24 @@ SimResponse SimWebService::sendMessage(const SimRequest& request) {
         .add("MsgID", std::to_string(1 + random_() % 8) + randomDigits(18))
         .add("LocalID", localId);
     return simJsonResponse(reply);
+}
+
+void SimWebService::noteTextTo(const std::string& firstName) {
+    // The pieces of one text come one after the other: only another friend's text in between makes a new run.
+    const bool again = textedThisRun_.contains(firstName) && sentTexts_.back().toUserName != firstName;
+    if (!again) {
+        textedThisRun_.insert(firstName);
+        return;
+    }
+    textedThisRun_ = {firstName};
+    std::vector<SimContact*> friends;
+    std::vector<SimContact*> zombies;
+    for (SimContact& contact : scenario_.contacts) {
+        if (contact.kind != SimContactKind::person) continue;
+        (contact.friendship == SimFriendship::mutual ? friends : zombies).push_back(&contact);
+    }
+    if (!friends.empty()) friends[random_() % friends.size()]->friendship = SimFriendship::deletedUser;
+    if (!zombies.empty()) zombies[random_() % zombies.size()]->friendship = SimFriendship::mutual;
 }
 
 SimResponse SimWebService::opLog(const SimRequest& request) {

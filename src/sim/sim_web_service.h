@@ -20,6 +20,7 @@
 #include <mutex>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,6 +67,10 @@ struct SimServiceOptions {
     std::chrono::milliseconds noticeDelay{0};
     // The user's phone is set to English: the zombies' notices come in English.
     bool noticesInEnglish = false;
+    // Between two runs (a friend texted before, other than the one just texted, gets a text again), one friend
+    // deletes the user and one who had deleted or blocked the user makes friends again, so a second run has
+    // something new to tell.
+    bool fatesChangeBetweenRuns = false;
     // webwxsendmsg's rate limit; none when unset.
     std::optional<SimSendLimit> sendLimit;
     unsigned seed = 20240601;  // ids, tickets and keys
@@ -157,6 +162,8 @@ public:
     void failNext(std::string_view path, SimFailure failure, int times = 1);
 
 private:
+    // Under the lock: `to` gets a text; starts a new run's fates when it had one in this run already.
+    void noteTextTo(const std::string& firstName);
     struct LoginCode;
     struct Session;
     struct Credentials;
@@ -223,6 +230,7 @@ private:
     std::string newestUuid_;
     std::vector<std::unique_ptr<Session>> sessions_;  // the newest last
     std::vector<SimSentText> sentTexts_;
+    std::set<std::string> textedThisRun_;  // by first UserNames, for fatesChangeBetweenRuns
     SimSendWindow sendWindow_;
     std::map<std::string, std::deque<SimFailure>> failures_;
     // After new UserNames: each current name with the one it had in the first session, and back.

@@ -5,11 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/program_state.h"
+#include "core/wait.h"
 #include "text/code_pages.h"
 #include "screening/remark_names.h"
 #include "screening/result_marks.h"
+#include "screening/screening_context.h"
 #include "screening/text_sender.h"
+#include "support/recording_view.h"
 #include "support/temp_dir.h"
 
 namespace velmo {
@@ -158,6 +163,40 @@ TEST(FailurePause, DoublesAfterTheSecondRefusalAsTooFrequentUpToAnHour) {
     }
     EXPECT_EQ(failureKindOf(1205), FailureKind::tooFrequent);
     EXPECT_EQ(failureKindOf(1), FailureKind::other);
+}
+
+// The service refusing texts even at the longest pause: the third refusal in a row there gives way to the
+// cool-down, counted down in the status bar; a text the service took starts the count again.
+TEST(CoolDown, FollowsTheThirdRefusalInARowAtTheLongestPause) {
+    test::TempDir dir;
+    ProgramState state(RunSettings{.runDir = dir.path()});
+    state.updateScreeningOptions([](ScreeningOptions& options) {
+        options.failurePause = "3600";
+        options.limits.coolDownMinutes = 2;
+    });
+    test::RecordingView view;
+    setTimeScale(0.00001);
+    const ScreeningContext context{state, view, {}};
+    const auto coolDownsStarted = [&view] {
+        const std::vector<Text> said = view.statusHistory(StatusPart::message);
+        return std::ranges::count(said, coolDownText(2));
+    };
+    EXPECT_TRUE(failureCountdown(context, FailureKind::tooFrequent));
+    EXPECT_TRUE(failureCountdown(context, FailureKind::tooFrequent));
+    state.noteTextTaken();
+    EXPECT_TRUE(failureCountdown(context, FailureKind::tooFrequent));
+    EXPECT_TRUE(failureCountdown(context, FailureKind::tooFrequent));
+    EXPECT_EQ(coolDownsStarted(), 0);
+    EXPECT_TRUE(failureCountdown(context, FailureKind::tooFrequent));
+    EXPECT_EQ(coolDownsStarted(), 1);
+    const std::vector<Text> said = view.statusHistory(StatusPart::message);
+    EXPECT_EQ(toUtf8(coolDownText(2)), "服务连续多次以“发送过于频繁”拒收，暂停2分钟冷却后自动继续");
+    EXPECT_NE(std::ranges::find(said, fromUtf8("服务多次拒收，冷却中，倒计时:2:00")), said.end());
+    EXPECT_EQ(toUtf8(said.back()), "服务多次拒收，冷却中，倒计时:0:01");
+    // Other failures never lead to it.
+    for (int i = 0; i < 4; ++i) EXPECT_TRUE(failureCountdown(context, FailureKind::other));
+    EXPECT_EQ(coolDownsStarted(), 1);
+    setTimeScale(1.0);
 }
 
 }  // namespace

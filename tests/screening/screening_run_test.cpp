@@ -192,6 +192,12 @@ TEST_F(ScreeningRoad, ASecondRunSaysWhoIsNewAndWhoCameBack) {
     fixture_.state().friendRows().setAllTicked(true);
     ASSERT_TRUE(fixture_.runToTheEnd());
     EXPECT_TRUE(status().ends_with("；新增1人，恢复1人")) << status();
+    // The friend again is no longer listed nor counted; the new zombie is.
+    EXPECT_FALSE(fixture_.state().zombieList().contains(cameBack));
+    EXPECT_TRUE(fixture_.state().zombieList().contains(newZombie));
+    EXPECT_EQ(fixture_.state().zombieRows().rowCount(), 5);
+    const ZombieCounts counts = fixture_.state().zombieList().counts();
+    EXPECT_EQ(counts.deleted + counts.blocked, 5);
 
     exportFriendSheet(fixture_.state(), fixture_.view());
     const std::string sheet(readFileBytes(fixture_.login().runDir() / "好友列表.csv"));

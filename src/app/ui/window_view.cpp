@@ -10,6 +10,7 @@
 
 #include <memory>
 
+#include "app/ui/desktop_notification.h"
 #include "app/ui/dialogs.h"
 #include "app/ui/gui_thread_queue.h"
 #include "app/ui/help_window.h"
@@ -172,6 +173,15 @@ void WindowView::showQrWindow(const Bytes& picture) {
 }
 
 QrCodeWindow* WindowView::qrWindow() const { return qrWindow_; }
+
+void WindowView::notifyDesktop(const Text& text, bool evenWhenActive) {
+    QMetaObject::invokeMethod(
+        &window_,
+        [this, text = qText(text), evenWhenActive] {
+            if (evenWhenActive || !window_.isActiveWindow()) sendDesktopNotification(text);
+        },
+        Qt::QueuedConnection);
+}
 
 void WindowView::closeQrWindow() {
     // Only the code shown when the close was asked for: a new login may show its own before the close comes.

@@ -41,6 +41,7 @@ public:
     void showUpdateLogModal() override;
     void showQrWindow(const Bytes& picture) override;
     void closeQrWindow() override;
+    void notifyDesktop(const Text& text, bool evenWhenActive) override;
 
     // Told when the QR window is about to go, whoever closed it.
     void setQrWindowDestroyedHandler(std::function<void()> handler) { qrWindowDestroyed_ = std::move(handler); }

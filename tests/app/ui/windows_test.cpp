@@ -669,8 +669,8 @@ void WindowsTest::helpWindowsOpenFromTheMenu_data() {
                                 << 0;
     QTest::newRow("faq") << u"常见问题"_s << u"常见问题"_s << QSize(572, 468)
                          << QStringList{u"电脑端"_s, u"发送一条消息"_s, u"备注"_s, u"加我为朋友时需要验证"_s,
-                                        u"不会删除"_s, u"手机上手动删除"_s, u"电脑"_s, u"同时打开多个"_s}
-                         << 6;
+                                        u"每日发送上限"_s, u"冷却分钟"_s, u"不会删除"_s, u"手机上手动删除"_s, u"电脑"_s, u"同时打开多个"_s}
+                         << 7;
     QTest::newRow("tutorial") << u"操作教程"_s << u"操作教程"_s << QSize(572, 468)
                               << QStringList{u"“登录”"_s, u"二维码"_s, u"“全选/取消”"_s, u"编号1"_s, u"Shift"_s,
                                              u"编号N"_s, u"右键"_s, u"“选择”"_s, u"“取消选择”"_s, u"“开始”"_s,

@@ -1,0 +1,101 @@
+// The desktop's notifications, on a session bus of the test's own with a
+// notification service of its own: the end of a session is always told, the
+// end of a run only while the user works in another window.
+
+#include <QDBusConnection>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeView>
+
+#include "support/window_test_base.h"
+
+using namespace velmo;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kFriends = 12;
+
+// What the desktop's notification daemon is told.
+class NotificationService : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+
+public:
+    QStringList bodies;
+
+public Q_SLOTS:
+    uint Notify(const QString& /*app*/, uint /*replaces*/, const QString& /*icon*/, const QString& /*summary*/,
+                const QString& body, const QStringList& /*actions*/, const QVariantMap& /*hints*/, int /*timeout*/) {
+        bodies << body;
+        return static_cast<uint>(bodies.size());
+    }
+};
+
+}  // namespace
+
+class DesktopNotificationsTest : public QObject, test::WindowTestBase {
+    Q_OBJECT
+
+    QProcess bus_;
+    NotificationService service_;
+
+    void runToTheEnd() {
+        QTest::mouseClick(controls().按钮_开始群发, Qt::LeftButton);
+        QTRY_COMPARE(controls().按钮_开始群发->text(), u"停止"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(controls().按钮_开始群发->text(), u"开始"_s, 30000);
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        bus_.start(u"dbus-daemon"_s, {u"--session"_s, u"--nofork"_s, u"--print-address=1"_s});
+        QVERIFY2(bus_.waitForReadyRead(10000), "dbus-daemon did not start");
+        const QByteArray address = bus_.readLine().trimmed();
+        qputenv("DBUS_SESSION_BUS_ADDRESS", address);
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        QVERIFY(bus.isConnected());
+        QVERIFY(bus.registerObject(u"/org/freedesktop/Notifications"_s, &service_, QDBusConnection::ExportAllSlots));
+        QVERIFY(bus.registerService(u"org.freedesktop.Notifications"_s));
+    }
+    void cleanupTestCase() {
+        bus_.kill();
+        bus_.waitForFinished();
+    }
+    void init() {
+        service_.bodies.clear();
+        startService(test::screeningScenario(kFriends, 2, 1), test::autoConfirmOptions());
+        openWindow();
+        setWaits("10000", "3");
+        logIn(kFriends);
+    }
+    void cleanup() { endAll(); }
+
+    void theEndOfASessionIsToldEvenWhileTheWindowIsActive() {
+        QApplication::setActiveWindow(&velmo_->window());
+        QTRY_VERIFY(velmo_->window().isActiveWindow());
+        fixture_->service().endSession(SimSessionEnd::phoneLogout);
+        QTRY_COMPARE(service_.bodies.size(), 1);
+        QCOMPARE(service_.bodies.front(), velmo_->window().statusPart(1));
+    }
+
+    void theEndOfARunIsToldOnlyWhileAnotherWindowIsActive() {
+        QWidget elsewhere;
+        elsewhere.show();
+        QApplication::setActiveWindow(&elsewhere);
+        QTRY_VERIFY(!velmo_->window().isActiveWindow());
+        runToTheEnd();
+        QTRY_COMPARE(service_.bodies.size(), 1);
+        QVERIFY2(service_.bodies.front().startsWith(u"检测完成：共12人"_s), qPrintable(service_.bodies.front()));
+
+        QApplication::setActiveWindow(&velmo_->window());
+        QTRY_VERIFY(velmo_->window().isActiveWindow());
+        state().friendRows().setAllTicked(true);
+        runToTheEnd();
+        QTest::qWait(300);  // time for a notification to come, were one sent
+        QCOMPARE(service_.bodies.size(), 1);
+    }
+};
+
+QTEST_MAIN(DesktopNotificationsTest)
+#include "desktop_notifications_test.moc"
