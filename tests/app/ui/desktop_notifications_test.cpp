@@ -1,9 +1,8 @@
-// The desktop's notifications, on a session bus of the test's own with a
-// notification service of its own: the end of a session is always told, the
+// The desktop's notifications, on a session bus of the test's own (ctest runs
+// it under dbus-run-session) where the test serves the notifications itself: the end of a session is always told, the
 // end of a run only while the user works in another window.
 
 #include <QDBusConnection>
-#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeView>
@@ -38,7 +37,6 @@ public Q_SLOTS:
 class DesktopNotificationsTest : public QObject, test::WindowTestBase {
     Q_OBJECT
 
-    QProcess bus_;
     NotificationService service_;
 
     void runToTheEnd() {
@@ -49,18 +47,11 @@ class DesktopNotificationsTest : public QObject, test::WindowTestBase {
 
 private Q_SLOTS:
     void initTestCase() {
-        bus_.start(u"dbus-daemon"_s, {u"--session"_s, u"--nofork"_s, u"--print-address=1"_s});
-        QVERIFY2(bus_.waitForReadyRead(10000), "dbus-daemon did not start");
-        const QByteArray address = bus_.readLine().trimmed();
-        qputenv("DBUS_SESSION_BUS_ADDRESS", address);
+        QVERIFY2(qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"), "run it under dbus-run-session");
         QDBusConnection bus = QDBusConnection::sessionBus();
         QVERIFY(bus.isConnected());
         QVERIFY(bus.registerObject(u"/org/freedesktop/Notifications"_s, &service_, QDBusConnection::ExportAllSlots));
         QVERIFY(bus.registerService(u"org.freedesktop.Notifications"_s));
-    }
-    void cleanupTestCase() {
-        bus_.kill();
-        bus_.waitForFinished();
     }
     void init() {
         service_.bodies.clear();
