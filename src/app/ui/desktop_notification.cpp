@@ -8,6 +8,8 @@
 namespace velmo {
 
 void sendDesktopNotification(const QString& text) {
+    // Without a session bus named, Qt would start its D-Bus thread and libdbus might launch a bus of its own.
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) return;
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) return;
     QDBusMessage notify = QDBusMessage::createMethodCall(
