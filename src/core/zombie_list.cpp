@@ -1,7 +1,5 @@
 #include "core/zombie_list.h"
 
-#include <algorithm>
-
 #include "core/zombie_count.h"
 #include "text/code_pages.h"
 
@@ -57,22 +55,29 @@ void ZombieList::rename(const Text& oldUserName, const Text& newUserName) {
 
 void ZombieList::keepOnly(const std::function<bool(const Text& userName)>& keep) {
     std::lock_guard lock(mutex_);
-    std::vector<std::pair<int, Text>> byRow;  // the listed friends in their rows' order
-    for (const auto& [userName, listed] : listed_) byRow.emplace_back(listed.row, userName);
-    std::sort(byRow.begin(), byRow.end());
+    std::unordered_map<int, const Text*> friendOfRow;
+    for (const auto& [userName, listed] : listed_) friendOfRow.emplace(listed.row, &userName);
     std::vector<std::vector<Text>> rows;
     std::unordered_map<Text, Listed> kept;
     deleted_ = blocked_ = 0;
-    for (const auto& [row, userName] : byRow) {
-        if (!keep(userName)) continue;
-        Listed listed = listed_.at(userName);
-        listed.row = static_cast<int>(rows.size());
+    bool dropped = false;
+    for (int row = 0; row < rows_.rowCount(); ++row) {
+        const auto owner = friendOfRow.find(row);
+        // Rows read from a name list stand for nobody the run judged: they stay.
+        if (owner != friendOfRow.end()) {
+            if (!keep(*owner->second)) {
+                dropped = true;
+                continue;
+            }
+            Listed listed = listed_.at(*owner->second);
+            listed.row = static_cast<int>(rows.size());
+            if (listed.kind != ZombieKind::unknown) ++(listed.kind == ZombieKind::blocked ? blocked_ : deleted_);
+            kept.emplace(*owner->second, listed);
+        }
         rows.push_back({std::to_string(rows.size() + 1), rows_.cell(row, 1), rows_.cell(row, kRemarkColumn),
                         rows_.cell(row, kKindColumn)});
-        if (listed.kind != ZombieKind::unknown) ++(listed.kind == ZombieKind::blocked ? blocked_ : deleted_);
-        kept.emplace(userName, listed);
     }
-    if (kept.size() == listed_.size()) return;
+    if (!dropped) return;
     listed_ = std::move(kept);
     rows_.resetRows(std::move(rows), false);
 }

@@ -71,5 +71,25 @@ TEST(ZombieList, ImportedRowsNameNoFriendAndHaveNoKind) {
     EXPECT_EQ(toUtf8(list.countCaption()), "僵尸粉数量：0");
 }
 
+// A friend a later run found to be a friend again leaves the list and its counts; the others are numbered
+// anew in their order, and rows read from a name list stay where they were.
+TEST(ZombieList, KeepsOnlyTheFriendsStillZombiesAndTheImportedRows) {
+    ZombieList list;
+    list.replaceWithImported({{"1", fromUtf8("导入"), fromUtf8("备注"), fromUtf8("删除")}});
+    list.add("@a", fromUtf8("甲"), "A1", ZombieKind::deleted);
+    list.add("@b", fromUtf8("乙"), "A2", ZombieKind::blocked);
+    list.add("@c", fromUtf8("丙"), "A3", ZombieKind::deleted);
+    list.keepOnly([](const Text& userName) { return userName != "@b"; });
+    ASSERT_EQ(list.rows().rowCount(), 3);
+    EXPECT_EQ(row(list, 0), (std::vector<std::string>{"1", "导入", "备注", "删除"}));
+    EXPECT_EQ(row(list, 1), (std::vector<std::string>{"2", "甲", "A1", "删除"}));
+    EXPECT_EQ(row(list, 2), (std::vector<std::string>{"3", "丙", "A3", "删除"}));
+    EXPECT_FALSE(list.contains("@b"));
+    EXPECT_EQ(list.counts().deleted, 2);
+    EXPECT_EQ(list.counts().blocked, 0);
+    list.followRemark("@c", "A9");  // the row a friend keeps is still its own
+    EXPECT_EQ(toUtf8(list.rows().cell(2, ZombieList::kRemarkColumn)), "A9");
+}
+
 }  // namespace
 }  // namespace velmo
