@@ -6,7 +6,6 @@
 
 #include "app/program.h"
 #include "cli/interrupts.h"
-#include "cli/journal_reads.h"
 #include "cli/output_file.h"
 #include "cli/run_report.h"
 #include "cli/terminal_output.h"
@@ -207,14 +206,14 @@ private:
         // The run as the journal keeps it, so that "history ID --json" tells the same; every verdict is in first.
         RunJournal& journal = program_.journal();
         answerOfWorker([&journal] { journal.awaitWrites(); });
-        const auto runs = readJournal(journal, [](QSqlDatabase& database) { return readRunSummaries(database); });
+        const auto runs = journal.read([](QSqlDatabase& database) { return readRunSummaries(database); });
         if (runs.empty()) {
             output_.error("--json: 检测记录 velmo.db 无法读取，结果未能写出 / the journal velmo.db cannot be read");
             return false;
         }
         const long long id = runs.front().id;
-        const auto friends = readJournal(journal, [id](QSqlDatabase& database) { return readRunFriends(database, id); });
-        const auto reach = readJournal(journal, [](QSqlDatabase& database) { return readRunReach(database); });
+        const auto friends = journal.read([id](QSqlDatabase& database) { return readRunFriends(database, id); });
+        const auto reach = journal.read([](QSqlDatabase& database) { return readRunReach(database); });
         const auto found = reach.find(id);
         return writeOutputFile(arguments_.jsonFile,
                                runJson(runs.front(), found == reach.end() ? RunReach{} : found->second, friends), output_) &&

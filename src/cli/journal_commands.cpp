@@ -3,12 +3,12 @@
 #include <filesystem>
 #include <memory>
 
-#include "cli/journal_reads.h"
 #include "cli/output_file.h"
 #include "cli/run_exports.h"
 #include "cli/run_report.h"
 #include "cli/terminal_output.h"
 #include "core/run_settings.h"
+#include "history/run_journal.h"
 #include "text/code_pages.h"
 
 namespace velmo {
@@ -49,7 +49,7 @@ private:
     template <class Read>
     auto read(Read read) -> decltype(read(std::declval<QSqlDatabase&>())) {
         if (!journal_) return {};
-        return readJournal(*journal_, read);
+        return journal_->read(read);
     }
 
     TerminalOutput& output_;

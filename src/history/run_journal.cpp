@@ -333,18 +333,13 @@ void RunJournal::runEnded(RunEnd how) {
 }
 
 RunComparison RunJournal::lastComparison() {
-    std::promise<RunComparison> found;
-    std::future<RunComparison> result = found.get_future();
-    post([this, &found](QSqlDatabase& database) {
-        found.set_value(database.isOpen() && lastFinished_ != 0 ? readRunComparison(database, lastFinished_) : RunComparison());
+    return read([this](QSqlDatabase& database) {
+        return database.isOpen() && lastFinished_ != 0 ? readRunComparison(database, lastFinished_) : RunComparison();
     });
-    return result.get();
 }
 
 int RunJournal::textedSince(const RunAccount& account, std::int64_t since) {
-    std::promise<int> counted;
-    std::future<int> result = counted.get_future();
-    post([&counted, account, since](QSqlDatabase& database) {
+    return read([&account, since](QSqlDatabase& database) {
         QSqlQuery query(database);
         query.prepare(QStringLiteral(
             "SELECT COUNT(*) FROM friends f INDEXED BY friends_by_sent_at JOIN runs r ON r.id = f.run_id"
@@ -352,29 +347,20 @@ int RunJournal::textedSince(const RunAccount& account, std::int64_t since) {
         query.addBindValue(static_cast<qlonglong>(since));
         query.addBindValue(QString::fromStdString(account.uin));
         query.addBindValue(journalText(account.nickName));
-        counted.set_value(database.isOpen() && query.exec() && query.next() ? query.value(0).toInt() : 0);
+        return database.isOpen() && query.exec() && query.next() ? query.value(0).toInt() : 0;
     });
-    return result.get();
 }
 
 std::optional<UnfinishedRun> RunJournal::unfinishedRun(const RunAccount& account) {
-    std::promise<std::optional<UnfinishedRun>> found;
-    std::future<std::optional<UnfinishedRun>> result = found.get_future();
-    post([&found, account](QSqlDatabase& database) {
-        found.set_value(database.isOpen() ? readUnfinishedRun(database, account) : std::nullopt);
+    return read([&account](QSqlDatabase& database) {
+        return database.isOpen() ? readUnfinishedRun(database, account) : std::nullopt;
     });
-    return result.get();
 }
 
 std::vector<GivenRemarks> RunJournal::remarksGiven(const RunAccount& account) {
-    std::promise<std::vector<GivenRemarks>> found;
-    std::future<std::vector<GivenRemarks>> result = found.get_future();
-    post([&found, account](QSqlDatabase& database) {
+    return read([&account](QSqlDatabase& database) {
         std::vector<GivenRemarks> remarks;
-        if (!database.isOpen()) {
-            found.set_value(std::move(remarks));
-            return;
-        }
+        if (!database.isOpen()) return remarks;
         QSqlQuery query(database);
         query.setForwardOnly(true);
         query.prepare(QStringLiteral(
@@ -389,21 +375,17 @@ std::vector<GivenRemarks> RunJournal::remarksGiven(const RunAccount& account) {
                                    programText(query.value(3))});
             }
         }
-        found.set_value(std::move(remarks));
+        return remarks;
     });
-    return result.get();
 }
 
 bool RunJournal::readable() {
-    std::promise<bool> opened;
-    std::future<bool> result = opened.get_future();
-    post([this, &opened](QSqlDatabase& database) {
+    return read([this](QSqlDatabase& database) {
         // Open is not enough: another program may have locked the file since.
         const bool open = reopenJournal(database) && QSqlQuery(database).exec(QStringLiteral("SELECT COUNT(*) FROM runs"));
         if (open && !runOpen_) losing_ = false;
-        opened.set_value(open);
+        return open;
     });
-    return result.get();
 }
 
 }  // namespace velmo

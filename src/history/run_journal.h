@@ -14,6 +14,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -33,6 +34,9 @@ public:
 
     // Runs `task` on the journal's thread with its connection (not open when there is no journal).
     void post(std::function<void(QSqlDatabase&)> task);
+    // The same, waiting for what `read` answers: never on the GUI thread.
+    template <class Read>
+    auto read(Read read) -> decltype(read(std::declval<QSqlDatabase&>()));
 
     void runStarted(const RunStartInfo& info, std::vector<JournaledFriend> friends) override;
     void runResumed(long long runId) override;
@@ -74,5 +78,12 @@ private:
     std::atomic<bool> losing_ = false;  // written on the journal's thread, read by the run's
     std::thread thread_;
 };
+
+template <class Read>
+auto RunJournal::read(Read read) -> decltype(read(std::declval<QSqlDatabase&>())) {
+    std::promise<decltype(read(std::declval<QSqlDatabase&>()))> answer;
+    post([&answer, &read](QSqlDatabase& database) { answer.set_value(read(database)); });
+    return answer.get_future().get();
+}
 
 }  // namespace velmo

@@ -53,14 +53,6 @@ struct Journal {
     }
 };
 
-// Reads on the journal's own thread and waits for the answer.
-template <class Read>
-auto readOn(RunJournal& journal, Read read) {
-    std::promise<decltype(read(std::declval<QSqlDatabase&>()))> answer;
-    journal.post([&](QSqlDatabase& database) { answer.set_value(read(database)); });
-    return answer.get_future().get();
-}
-
 std::map<Text, FriendOutcome> outcomesByName(const UnfinishedRun& run) {
     std::map<Text, FriendOutcome> outcomes;
     for (const JournaledFriend& entry : run.friends) outcomes[entry.key.nickName] = entry.outcome;
@@ -94,13 +86,13 @@ TEST(RunJournal, KeepsEachOutcomeAsItIsDecidedAndTheZombieRemarkGiven) {
     EXPECT_EQ(outcomes.at(fromUtf8("好友3")), FriendOutcome::pending);
     EXPECT_EQ(outcomes.at(fromUtf8("好友4")), FriendOutcome::leftOut);
     EXPECT_EQ(run->friends[1].remarkGiven, fromUtf8("A0000Tarsel检测僵尸0000"));
-    EXPECT_EQ(readOn(*writer, [](QSqlDatabase& db) {
+    EXPECT_EQ(writer->read([](QSqlDatabase& db) {
                   QSqlQuery query(db);
                   query.exec(QStringLiteral("SELECT COUNT(*) FROM friends WHERE remark_given IS NOT NULL"));
                   return query.next() ? query.value(0).toInt() : -1;
               }),
               1);
-    EXPECT_EQ(readOn(*writer, [](QSqlDatabase& db) {
+    EXPECT_EQ(writer->read([](QSqlDatabase& db) {
                   QSqlQuery query(db);
                   query.exec(QStringLiteral("SELECT zombie_type FROM friends WHERE outcome = 'zombie'"));
                   return query.next() ? query.value(0).toString() : QString();
@@ -148,7 +140,7 @@ TEST(RunJournal, LookAlikesJudgedAgainKeepEachTheirOwnOutcome) {
         writer->friendJudged(twin(row), row == 1 ? FriendOutcome::zombie : FriendOutcome::fan, ZombieKind::deleted);
     }
     writer->runEnded(RunEnd::finished);
-    const auto runs = readOn(*writer, [](QSqlDatabase& db) { return readRunSummaries(db); });
+    const auto runs = writer->read([](QSqlDatabase& db) { return readRunSummaries(db); });
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].checked, 2);
     EXPECT_EQ(runs[0].zombies, 1);
@@ -229,7 +221,7 @@ TEST(RunJournal, GoingOnWritesIntoTheSameRun) {
     writer->friendJudged(key("好友2"), FriendOutcome::fan, ZombieKind::unknown);
     writer->runEnded(RunEnd::finished);
     EXPECT_FALSE(writer->unfinishedRun(kAccount));
-    const auto runs = readOn(*writer, [](QSqlDatabase& db) { return readRunSummaries(db); });
+    const auto runs = writer->read([](QSqlDatabase& db) { return readRunSummaries(db); });
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].id, id);
     EXPECT_EQ(runs[0].checked, 3);
@@ -254,7 +246,7 @@ TEST(RunJournal, KeepsNamesByteForByteTextsOnceAndTheFileOwnerOnly) {
                                  ZombieKind::unknown);
             if (run < 2) writer->runEnded(RunEnd::finished);
         }
-        const auto stored = readOn(*writer, [](QSqlDatabase& db) {
+        const auto stored = writer->read([](QSqlDatabase& db) {
             QSqlQuery query(db);
             query.exec(QStringLiteral("SELECT COUNT(*), SUM(length(body)) FROM texts"));
             query.next();
@@ -531,7 +523,7 @@ TEST(RunHistory, ListsRunsNewestFirstAndComparesEachFinishedRunWithTheFinishedRu
     EXPECT_EQ(compared[fromUtf8("好友1")].change, FriendChange::added);
     EXPECT_EQ(compared[fromUtf8("好友2")].change, FriendChange::restored);
 
-    const auto runs = readOn(*writer, [](QSqlDatabase& db) { return readRunSummaries(db); });
+    const auto runs = writer->read([](QSqlDatabase& db) { return readRunSummaries(db); });
     ASSERT_EQ(runs.size(), 3u);
     EXPECT_GT(runs[0].id, runs[1].id);
     EXPECT_EQ(runs[0].checked, 4);
@@ -547,7 +539,7 @@ TEST(RunHistory, ListsRunsNewestFirstAndComparesEachFinishedRunWithTheFinishedRu
     EXPECT_EQ(compared[fromUtf8("好友0")].firstFound, runs[2].started);
     EXPECT_EQ(compared[fromUtf8("好友1")].firstFound, runs[0].started);
 
-    const auto zombies = readOn(*writer, [id = runs[0].id](QSqlDatabase& db) { return readRunZombies(db, id); });
+    const auto zombies = writer->read([id = runs[0].id](QSqlDatabase& db) { return readRunZombies(db, id); });
     ASSERT_EQ(zombies.size(), 2u);
     EXPECT_EQ(zombies[0].nickName, fromUtf8("好友0"));
     EXPECT_FALSE(zombies[0].isNew);

@@ -215,7 +215,9 @@ TEST_F(ScreeningRoad, ASecondRunSaysWhoIsNewAndWhoCameBack) {
     EXPECT_TRUE(rowOf[newZombie].ends_with("," + today + ",新增")) << rowOf[newZombie];
     EXPECT_TRUE(rowOf[cameBack].ends_with(",,,,已恢复")) << rowOf[cameBack];
     for (const std::string& zombie : zombies) {
-        if (zombie != cameBack) EXPECT_TRUE(rowOf[zombie].ends_with("," + today + ",")) << rowOf[zombie];
+        if (zombie != cameBack) {
+            EXPECT_TRUE(rowOf[zombie].ends_with("," + today + ",")) << rowOf[zombie];
+        }
     }
 }
 
