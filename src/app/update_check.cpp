@@ -33,14 +33,14 @@ constexpr const char* kUpdaterArgument = "vvzw1";
 
 std::string updateInfoUrl(const std::string& host) { return "http://" + host + kInfoPath; }
 
-Text fetchUpdateInfo(const std::string& url, std::stop_token stop) {
-    return textFromBytes(HttpRequestEngine({.url = url, .timeLimit = kInfoTimeLimit}, std::move(stop)).body);
+Text fetchUpdateInfo(const std::string& url, const TransportSettings& transport, std::stop_token stop) {
+    return textFromBytes(HttpRequestEngine({.url = url, .timeLimit = kInfoTimeLimit}, transport, std::move(stop)).body);
 }
 
-int fetchLatestVersion(const std::string& url, std::stop_token stop) {
+int fetchLatestVersion(const std::string& url, const TransportSettings& transport, std::stop_token stop) {
     int latest = 0;
     for (int attempt = 0; attempt < kAttempts && latest < kLowestVersion; ++attempt) {
-        const Text info = fetchUpdateInfo(url, stop);
+        const Text info = fetchUpdateInfo(url, transport, stop);
         latest = leadingNumber(std::string_view(info).substr(0, info.find("\r\n")));
         if (latest < kLowestVersion && !waitWithEvents(kAttemptPauseMs, stop)) break;
     }
@@ -49,7 +49,7 @@ int fetchLatestVersion(const std::string& url, std::stop_token stop) {
 
 bool checkForUpdate(const RunSettings& settings, MainView& view, std::stop_token stop) {
     if (settings.updateHost.empty()) return false;
-    if (fetchLatestVersion(updateInfoUrl(settings.updateHost), stop) <= kUpdateNumber) return false;
+    if (fetchLatestVersion(updateInfoUrl(settings.updateHost), settings.transport, stop) <= kUpdateNumber) return false;
     if (!view.askOkCancel(fromUtf8("有新版本,是否更新?"))) return false;
     // Whether the updater could start is not examined: the program ends either way.
     QProcess::startDetached(QString::fromStdString((settings.runDir / kUpdater).string()),
