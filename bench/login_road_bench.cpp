@@ -113,13 +113,13 @@ bench::ProcessMemory windowMemory(const QString& program, const QStringList& arg
 }
 
 // The engine's cost per request, on a worker thread as a screening run makes it.
-bench::RequestCost engineRequests(const HttpRequest& request, int count) {
+bench::RequestCost engineRequests(const HttpRequest& request, const TransportSettings& transport, int count) {
     bench::RequestCost cost;
     std::thread([&] {
         const double cpuStart = bench::threadCpuSeconds();
         const auto start = Clock::now();
         for (int i = 0; i < count; ++i) {
-            if (HttpRequestEngine(request).body.empty()) std::abort();
+            if (HttpRequestEngine(request, transport).body.empty()) std::abort();
         }
         cost.wallSeconds = std::chrono::duration<double>(Clock::now() - start).count() / count;
         cost.cpuSeconds = (bench::threadCpuSeconds() - cpuStart) / count;
@@ -196,7 +196,7 @@ int main(int argc, char** argv) {
     bench::RequestCost engine{1e9, 0};
     bench::RequestCost plain{1e9, 0};
     for (int round = 0; round < kRounds; ++round) {
-        engine = best(engine, engineRequests(request, kRequests));
+        engine = best(engine, engineRequests(request, settings.transport, kRequests));
         plain = best(plain, plainOnWorker(plainRequest, kRequests));
     }
 

@@ -49,11 +49,10 @@ std::vector<double> requestStopLatencies() {
     server.setHandler(engineTestRoute);
     const auto caFile = std::filesystem::temp_directory_path() / "velmo-stop-bench-ca.pem";
     server.certificates().writeCaFile(caFile);
-    ::setenv("VELMO_CA_FILE", caFile.c_str(), 1);
-    ::setenv("VELMO_CONNECT_TO", server.connectToSetting({std::string(engineTestHost)}).c_str(), 1);
+    const TransportSettings transport(server.connectToSetting({std::string(engineTestHost)}), caFile.string());
     const std::string base = "https://" + std::string(engineTestHost);
-    // The process's first request reads the trust store, which no stop interrupts.
-    if (HttpRequestEngine({.url = base + "/binary"}).body.empty()) {
+    // The first connection under these settings reads their trust store, which no stop interrupts.
+    if (HttpRequestEngine({.url = base + "/binary"}, transport).body.empty()) {
         std::fprintf(stderr, "the simulated server does not answer\n");
         std::exit(1);
     }
@@ -69,7 +68,7 @@ std::vector<double> requestStopLatencies() {
             stoppedAt = Clock::now().time_since_epoch().count();
             stop.request_stop();
         });
-        HttpRequestEngine({.url = base + "/slow?ms=60000"}, stop.get_token());
+        HttpRequestEngine({.url = base + "/slow?ms=60000"}, transport, stop.get_token());
         const auto returned = Clock::now();
         stopper.join();
         latencies.push_back(millisecondsBetween(Clock::time_point(Clock::duration(stoppedAt.load())), returned));

@@ -103,8 +103,8 @@ void Program::startUp() {
         return;
     }
     // The window works meanwhile; a login waits until start-up is done.
-    startingUp_.start([url = updateInfoUrl(state_.settings().updateHost)](std::stop_token stop) {
-        return fetchLatestVersion(url, stop);
+    startingUp_.start([url = updateInfoUrl(state_.settings().updateHost), transport = state_.settings().transport](std::stop_token stop) {
+        return fetchLatestVersion(url, transport, stop);
     },
                       [this](int latest) {
                           if (offerUpdate(state_.settings(), view_, latest)) {

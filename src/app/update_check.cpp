@@ -33,14 +33,14 @@ constexpr const char* kUpdaterArgument = "vvzw1";
 
 std::string updateInfoUrl(const std::string& host) { return "http://" + host + kInfoPath; }
 
-Text fetchUpdateInfo(const std::string& url, std::stop_token stop) {
-    return textFromBytes(HttpRequestEngine({.url = url, .timeLimit = kInfoTimeLimit}, std::move(stop)).body);
+Text fetchUpdateInfo(const std::string& url, const TransportSettings& transport, std::stop_token stop) {
+    return textFromBytes(HttpRequestEngine({.url = url, .timeLimit = kInfoTimeLimit}, transport, std::move(stop)).body);
 }
 
-int fetchLatestVersion(const std::string& url, std::stop_token stop) {
+int fetchLatestVersion(const std::string& url, const TransportSettings& transport, std::stop_token stop) {
     int latest = 0;
     for (int attempt = 0; attempt < kAttempts && latest < kLowestVersion; ++attempt) {
-        const Text info = fetchUpdateInfo(url, stop);
+        const Text info = fetchUpdateInfo(url, transport, stop);
         latest = leadingNumber(std::string_view(info).substr(0, info.find("\r\n")));
         if (latest < kLowestVersion && !waitFor(kAttemptPauseMs, stop)) break;
     }

@@ -13,16 +13,17 @@ namespace velmo {
 
 class MainView;
 struct RunSettings;
+class TransportSettings;
 
 // "http://" + host + "/dirizi-va-vuvezi.txt".
 std::string updateInfoUrl(const std::string& host);
 
 // One plain GET of the update information file: its bytes as they are, up to the first zero byte; "" on failure.
-Text fetchUpdateInfo(const std::string& url, std::stop_token stop = {});
+Text fetchUpdateInfo(const std::string& url, const TransportSettings& transport, std::stop_token stop = {});
 
 // The number on the file's first line once it reads 1000 or more; after three
 // attempts that read less, what the last one read (0 when nothing).
-int fetchLatestVersion(const std::string& url, std::stop_token stop = {});
+int fetchLatestVersion(const std::string& url, const TransportSettings& transport, std::stop_token stop = {});
 
 // GUI thread. With `latest` newer than this version, offers the update. True when the user took it and
 // the updater has been started: the program must end, after giving the updater `updaterHeadStart()`.

@@ -100,7 +100,9 @@ public:
         change(session_);
     }
     CookieJar& cookieJar() { return cookieJar_; }
-    WebClient webClient(std::stop_token stop = {}) { return WebClient(cookieJar_, cookieFilePath(), std::move(stop)); }
+    WebClient webClient(std::stop_token stop = {}) {
+        return WebClient(cookieJar_, cookieFilePath(), settings_.transport, std::move(stop));
+    }
 
     // Where the screening run reports what it decides; set before any worker runs. Without a
     // journal of its own the program keeps nothing beyond the window.

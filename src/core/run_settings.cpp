@@ -64,6 +64,7 @@ RunSettings RunSettings::fromEnvironment() {
     settings.loginHost = environment("VELMO_LOGIN_HOST", settings.loginHost);
     settings.webHost = environment("VELMO_WEB_HOST", settings.webHost);
     settings.updateHost = environment("VELMO_UPDATE_HOST", "");
+    settings.transport = TransportSettings(environment("VELMO_CONNECT_TO", ""), environment("VELMO_CA_FILE", ""));
     settings.tracePassPhrase = environment("VELMO_TRACE_PASSPHRASE", kBuiltInTracePassPhrase);
     const std::string scale = environment("VELMO_TIME_SCALE", "1");
     char* end = nullptr;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "http/request_headers.h"
+#include "http/transport_settings.h"
 
 namespace velmo {
 
@@ -13,6 +14,7 @@ struct RunSettings {
     std::string loginHost = "login.weixin.qq.com";
     std::string webHost = "wx.qq.com";
     std::string updateHost;  // empty: no update check
+    TransportSettings transport;
     // How the login presents itself. The defaults are what the service takes today; the older
     // values (the appid "tt830u90s0p54dsxvs", the plain web way in, an old browser's agent) stay choosable.
     std::string appId = "wx782c26e4c19acffb";

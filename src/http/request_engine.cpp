@@ -3,20 +3,19 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
 #include <curl/curl.h>
-#include <openssl/ssl.h>
-#include <openssl/x509.h>
 
 #include "http/cookie_jar.h"
 #include "http/cookies.h"
 #include "http/request_headers.h"
+#include "http/trust_store.h"
 #include "http/url.h"
 
 namespace velmo {
@@ -88,68 +87,15 @@ Slist headerList(const std::string& block) {
     return list;
 }
 
-Slist connectToList() {
+Slist connectToList(const TransportSettings& transport) {
     Slist list;
-    if (const char* setting = std::getenv("VELMO_CONNECT_TO")) {
-        for (const auto entry : splitText(setting, ",")) {
-            if (!trimSpaces(entry).empty()) append(list, std::string(trimSpaces(entry)));
-        }
-    }
+    for (const std::string& entry : transport.connectTo()) append(list, entry);
     return list;
 }
 
-// The certificates connections trust: the system's and those of the bundle
-// named by VELMO_CA_FILE. Parsing them for every connection took most of the
-// program's CPU, so each store is made once and shared by every connection.
-// Stores are kept by the VELMO_CA_FILE value, which the program sets once
-// but tests change from one simulated server to the next; each store holds
-// the whole system bundle (about 1 MB), so only the most recent few are kept.
-class TrustStores {
-public:
-    // Makes `context` trust the store for `caFile` ("": the system's alone).
-    void share(SSL_CTX* context, const std::string& caFile) {
-        std::lock_guard lock(mutex_);
-        const auto found = std::ranges::find(recent_, caFile, &Entry::caFile);
-        if (found != recent_.end()) {
-            std::rotate(recent_.begin(), found, found + 1);
-        } else {
-            recent_.insert(recent_.begin(), Entry{caFile, load(caFile)});
-            if (recent_.size() > kKept) recent_.pop_back();
-        }
-        // The context takes a reference of its own, so a store dropped here lives on while a connection uses it.
-        SSL_CTX_set1_cert_store(context, recent_.front().store.get());
-    }
-
-private:
-    using StorePtr = std::unique_ptr<X509_STORE, decltype(&X509_STORE_free)>;
-    struct Entry {
-        std::string caFile;
-        StorePtr store;
-    };
-    static constexpr std::size_t kKept = 4;
-
-    static StorePtr load(const std::string& caFile) {
-        StorePtr store(X509_STORE_new(), X509_STORE_free);
-        // curl sets these flags on each connection's store after our callback has
-        // handed it this one; set from the start, its writes never change it.
-        X509_STORE_set_flags(store.get(), X509_V_FLAG_TRUSTED_FIRST | X509_V_FLAG_PARTIAL_CHAIN);
-        X509_STORE_set_default_paths(store.get());
-        if (!caFile.empty()) X509_STORE_load_file(store.get(), caFile.c_str());
-        return store;
-    }
-
-    std::mutex mutex_;
-    std::vector<Entry> recent_;  // the most recently used first
-};
-
-TrustStores& trustStores() {
-    static TrustStores stores;
-    return stores;
-}
-
-// `caFile` is the request's VELMO_CA_FILE value.
-CURLcode shareTrustStore(CURL*, void* sslContext, void* caFile) {
-    trustStores().share(static_cast<SSL_CTX*>(sslContext), *static_cast<const std::string*>(caFile));
+// `store` is the request's TrustStore.
+CURLcode shareTrustStore(CURL*, void* sslContext, void* store) {
+    static_cast<const TrustStore*>(store)->shareWith(static_cast<SSL_CTX*>(sslContext));
     return CURLE_OK;
 }
 
@@ -223,37 +169,34 @@ RequestFailureKind failureKindOf(CURLcode result) {
 // Connections kept open between requests, one cache per thread: a worker's
 // requests go to the same few hosts one after another, so each finds its
 // connection open and skips the connect and the TLS handshake. A cache is a curl
-// multi handle that runs one transfer at a time; a request made while another
-// waits on the same thread (the GUI thread's events run meanwhile) takes a
-// second one. A connection is trusted under the store it was verified with, so
-// a cache is kept for one VELMO_CA_FILE value only.
+// multi handle that runs one transfer at a time, as a thread does. A connection
+// is trusted under the store it was verified with, so a cache is kept for one
+// trust store only.
 class ThreadConnections {
 public:
     ThreadConnections() = default;
     ThreadConnections(const ThreadConnections&) = delete;
     ThreadConnections& operator=(const ThreadConnections&) = delete;
     ~ThreadConnections() {
-        for (const Cache& cache : idle_) curl_multi_cleanup(cache.multi);
+        if (idle_) curl_multi_cleanup(idle_->multi);
     }
 
     struct Cache {
         CURLM* multi = nullptr;
-        std::string caFile;
+        std::shared_ptr<const TrustStore> trust;
     };
 
-    Cache take(const std::string& caFile) {
-        // Caches of another trust setting are done with: the program sets it once, tests change it.
-        std::erase_if(idle_, [&](const Cache& cache) {
-            if (cache.caFile == caFile) return false;
-            curl_multi_cleanup(cache.multi);
-            return true;
-        });
-        if (idle_.empty()) return {newMulti(), caFile};
-        Cache cache = std::move(idle_.back());
-        idle_.pop_back();
-        return cache;
+    Cache take(const std::shared_ptr<const TrustStore>& trust) {
+        std::optional<Cache> cache = std::exchange(idle_, std::nullopt);
+        if (cache && cache->trust == trust) return std::move(*cache);
+        // A cache of another store is done with: the program has one, tests one for each simulated server.
+        if (cache) curl_multi_cleanup(cache->multi);
+        return {newMulti(), trust};
     }
-    void keep(Cache cache) { idle_.push_back(std::move(cache)); }
+    void keep(Cache cache) {
+        if (idle_) curl_multi_cleanup(idle_->multi);
+        idle_ = std::move(cache);
+    }
 
 private:
     static CURLM* newMulti() {
@@ -263,7 +206,7 @@ private:
         return multi;
     }
 
-    std::vector<Cache> idle_;
+    std::optional<Cache> idle_;
 };
 
 thread_local ThreadConnections threadConnections;
@@ -341,7 +284,7 @@ HttpMethod httpMethodFromNumber(int method) {
     return method == 1 ? HttpMethod::post : method == 2 ? HttpMethod::head : HttpMethod::get;
 }
 
-HttpReply HttpRequestEngine(const HttpRequest& request, std::stop_token stop) {
+HttpReply HttpRequestEngine(const HttpRequest& request, const TransportSettings& transport, std::stop_token stop) {
     if (stop.stop_requested()) return {};
     if (!curlReady()) return {.failure = {RequestFailureKind::other, urlHost(request.url)}};
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> easy(curl_easy_init(), curl_easy_cleanup);
@@ -363,10 +306,8 @@ HttpReply HttpRequestEngine(const HttpRequest& request, std::stop_token stop) {
     // No bundle of curl's own: it would read it for every connection, into the shared store.
     curl_easy_setopt(curl, CURLOPT_CAINFO, static_cast<char*>(nullptr));
     curl_easy_setopt(curl, CURLOPT_CAPATH, static_cast<char*>(nullptr));
-    const char* caSetting = std::getenv("VELMO_CA_FILE");
-    const std::string caFile = caSetting != nullptr ? caSetting : "";
     curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, &shareTrustStore);
-    curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, &caFile);
+    curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, transport.trust().get());
 
     const std::string agent = userAgentFor(request.extraHeaders);
     curl_easy_setopt(curl, CURLOPT_USERAGENT, agent.c_str());
@@ -374,7 +315,7 @@ HttpReply HttpRequestEngine(const HttpRequest& request, std::stop_token stop) {
     const std::string cookieText = request.cookies != nullptr ? request.cookies->text() : std::string();
     const Slist headers = headerList(buildHeaderBlock(request.extraHeaders, request.url, cookieText));
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
-    const Slist connectTo = connectToList();
+    const Slist connectTo = connectToList(transport);
     curl_easy_setopt(curl, CURLOPT_CONNECT_TO, connectTo.get());
     curl_easy_setopt(curl, CURLOPT_SOCKOPTFUNCTION, &countConnection);
 
@@ -412,7 +353,7 @@ HttpReply HttpRequestEngine(const HttpRequest& request, std::stop_token stop) {
 
     const auto total = request.timeLimit > std::chrono::milliseconds::zero() ? request.timeLimit : limits.total;
     const auto silence = request.longPoll ? limits.longPollSilence : limits.silence;
-    ThreadConnections::Cache connections = threadConnections.take(caFile);
+    ThreadConnections::Cache connections = threadConnections.take(transport.trust());
     const std::optional<RequestFailureKind> failure =
         perform(transfer, connections.multi, stop, Clock::now() + total, silence, request.finishAfterStop);
     finishWith(std::move(connections), failure == RequestFailureKind::none);

@@ -10,6 +10,7 @@
 #include <stop_token>
 #include <string>
 
+#include "http/transport_settings.h"
 #include "text/text_ops.h"
 
 namespace velmo {
@@ -82,10 +83,10 @@ struct HttpReply {
 
 // Blocks until the whole reply is in. A stop abandons the transfer (at once, or
 // once `finishAfterStop` has passed), closing its connection, and gives an empty reply, as does a passed limit or a request that cannot be
-// made. Certificates are always checked (VELMO_CA_FILE adds trust), and a
-// redirect from HTTPS never leads to plain HTTP; VELMO_CONNECT_TO redirects
-// connections.
-HttpReply HttpRequestEngine(const HttpRequest& request, std::stop_token stop = {});
+// made. Certificates are always checked (the transport's CA file adds trust), and a
+// redirect from HTTPS never leads to plain HTTP; the transport's connect-to entries
+// redirect connections.
+HttpReply HttpRequestEngine(const HttpRequest& request, const TransportSettings& transport, std::stop_token stop = {});
 
 // How many connections the process's requests have opened so far, for the benchmarks' figures.
 std::uint64_t connectionsOpened();

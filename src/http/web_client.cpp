@@ -20,8 +20,9 @@ std::string replyUtf8(HttpReply&& reply, RequestFailure& failure) {
 
 }  // namespace
 
-WebClient::WebClient(CookieJar& jar, std::filesystem::path cookieFile, std::stop_token stop)
-    : jar_(jar), cookieFile_(std::move(cookieFile)), stop_(std::move(stop)) {}
+WebClient::WebClient(CookieJar& jar, std::filesystem::path cookieFile, TransportSettings transport,
+                     std::stop_token stop)
+    : jar_(jar), cookieFile_(std::move(cookieFile)), transport_(std::move(transport)), stop_(std::move(stop)) {}
 
 Text WebClient::replyText(std::string_view utf8) { return utf8ToGbk(utf8); }
 
@@ -38,7 +39,7 @@ std::string WebClient::get(const std::string& url, bool longPoll) const {
                            .cookies = &jar_,
                            .longPoll = longPoll,
                            .spareCapacity = kJsonPadding},
-                          stop_),
+                          transport_, stop_),
         lastFailure_);
     if (!replyTextShorterThan(utf8, 11)) jar_.saveMaskedCopy(cookieFile_);
     return utf8;
@@ -48,7 +49,7 @@ std::string WebClient::httpPostUtf8(const std::string& url, const std::string& b
     std::string utf8 = replyUtf8(
         HttpRequestEngine(
             {.url = url, .method = HttpMethod::post, .bodyText = body, .cookies = &jar_, .spareCapacity = kJsonPadding},
-            stop_),
+            transport_, stop_),
         lastFailure_);
     jar_.saveMaskedCopy(cookieFile_);
     return utf8;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "http/request_engine.h"
+#include "http/transport_settings.h"
 #include "text/text_ops.h"
 
 namespace velmo {
@@ -16,8 +17,8 @@ class CookieJar;
 
 class WebClient {
 public:
-    // `cookieFile` receives a masked copy of the jar after requests; `stop` abandons them.
-    WebClient(CookieJar& jar, std::filesystem::path cookieFile, std::stop_token stop = {});
+    // `cookieFile` receives a masked copy of the jar after requests; `transport` carries them; `stop` abandons them.
+    WebClient(CookieJar& jar, std::filesystem::path cookieFile, TransportSettings transport, std::stop_token stop = {});
 
     // GET with the jar; the UTF-8 reply as GB18030 text.
     Text httpGetText(const std::string& url) const { return replyText(get(url, false)); }
@@ -43,6 +44,7 @@ public:
     const RequestFailure& lastFailure() const { return lastFailure_; }
 
     CookieJar& jar() const { return jar_; }
+    const TransportSettings& transport() const { return transport_; }
     const std::stop_token& stopToken() const { return stop_; }
 
 private:
@@ -50,6 +52,7 @@ private:
 
     CookieJar& jar_;
     std::filesystem::path cookieFile_;
+    TransportSettings transport_;
     std::stop_token stop_;
     // The replies are texts, so the failure behind an empty one is kept here.
     mutable RequestFailure lastFailure_;

@@ -101,7 +101,7 @@ int sendTextMessage(const ScreeningContext& context, const std::string& url, con
          .bodyText = body,
          .cookies = &context.state.cookieJar(),
          .finishAfterStop = kSendFinishAfterStop},
-        context.stop);
+        context.state.settings().transport, context.stop);
     const Text replyText = textFromBytes(reply.body);
     context.state.writeTrace("sync\\" + std::to_string(job.rowNumber),
                              [&] { return url + "\r\n\r\n" + body + "\r\n\r\n" + replyText; });

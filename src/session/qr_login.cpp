@@ -175,7 +175,7 @@ std::string QrLogin::fetchLoginUuid(const WebClient& web) {
 
 bool QrLogin::showQrCode(std::stop_token stop) {
     const std::string url = "http://" + state_.settings().loginHost + "/qrcode/" + state_.session().loginUuid + "?t=webwx";
-    const HttpReply reply = HttpRequestEngine({.url = url}, stop);
+    const HttpReply reply = HttpRequestEngine({.url = url}, state_.settings().transport, stop);
     if (stop.stop_requested()) return false;
     state_.updateSession([&reply](SessionState& s) { s.qrImage = reply.body; });
     writeTextFile(state_.logDir() / "qrcode.jpg", reply.body, FileAccess::ownerOnly);
@@ -248,7 +248,7 @@ LoginResult QrLogin::openLoginSession(const std::string& url, std::stop_token st
     std::string cookies;
     for (int attempt = 0; page.size() < 10 && attempt < 3; ++attempt) {
         const HttpReply reply =
-            HttpRequestEngine({.url = url, .extraHeaders = headers, .noRedirect = true}, stop);
+            HttpRequestEngine({.url = url, .extraHeaders = headers, .noRedirect = true}, settings.transport, stop);
         if (stop.stop_requested()) return LoginResult::stopped;
         cookies = reply.receivedCookies;
         page = utf8ToGbk(textFromBytes(reply.body));

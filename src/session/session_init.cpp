@@ -55,7 +55,7 @@ void readSelfProfile(ProgramState& state, const WebClient& web, MainView& view) 
 
     const std::string iconUrl = session.baseUrl + "/cgi-bin/mmwebwx-bin/webwxgeticon?username=" + userName +
                                 "&skey=" + session.skey + "&type=big";
-    const HttpReply icon = HttpRequestEngine({.url = iconUrl, .cookies = &web.jar()}, web.stopToken());
+    const HttpReply icon = HttpRequestEngine({.url = iconUrl, .cookies = &web.jar()}, web.transport(), web.stopToken());
     if (web.stopToken().stop_requested()) return;
     state.updateSession([&icon](SessionState& s) { s.selfHeadImage = icon.body; });
     view.setHeadImage(icon.body);

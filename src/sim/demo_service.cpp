@@ -20,7 +20,7 @@ DemoService::DemoService()
 }
 
 std::vector<std::pair<std::string, std::string>> DemoService::settings() const {
-    // Read by the request engine for every request: trust this CA, reach these hosts here.
+    // Read by Velmo once at start: trust this CA, reach these hosts here.
     return {{"VELMO_CA_FILE", (caFolder_ / "demo-ca.pem").string()},
             {"VELMO_CONNECT_TO", server_.connectToSetting(service_.hostNames())},
             {"VELMO_LOGIN_HOST", service_.options().loginHost}};

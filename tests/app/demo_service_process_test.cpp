@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/demo_service_process.h"
+#include "core/run_settings.h"
 #include "http/request_engine.h"
 
 namespace velmo {
@@ -30,7 +31,8 @@ TEST(DemoServiceProcess, PointsVelmoAtTheServiceUntilItLetsGo) {
         caFile = ca;
         EXPECT_TRUE(std::filesystem::exists(caFile));
         const HttpReply reply =
-            HttpRequestEngine({.url = std::string("https://") + loginHost + "/jslogin?appid=wx782c26e4c19acffb&fun=new"});
+            HttpRequestEngine({.url = std::string("https://") + loginHost + "/jslogin?appid=wx782c26e4c19acffb&fun=new"},
+                              RunSettings::fromEnvironment().transport);
         EXPECT_EQ(reply.failure.kind, RequestFailureKind::none);
         EXPECT_TRUE(reply.body.starts_with("window.QRLogin.code = 200;")) << reply.body;
     }

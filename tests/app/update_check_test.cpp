@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,7 +29,7 @@ SimResponse info(std::string body) { return simTextResponse(200, std::move(body)
 
 // The start-up's check as the program runs it: the fetch on a worker, the offer on the GUI thread.
 bool checkForUpdate(const RunSettings& settings, MainView& view) {
-    return !settings.updateHost.empty() && offerUpdate(settings, view, fetchLatestVersion(updateInfoUrl(settings.updateHost)));
+    return !settings.updateHost.empty() && offerUpdate(settings, view, fetchLatestVersion(updateInfoUrl(settings.updateHost), settings.transport));
 }
 
 std::vector<std::string> questionsInUtf8(const test::RecordingView& view) {
@@ -59,6 +58,7 @@ protected:
         s.runDir = dir_.path();
         s.updateHost = kUpdateHost;
         s.timeScale = kTimeScale;
+        s.transport = sim_.transport();
         return s;
     }
 
@@ -123,7 +123,7 @@ TEST_F(UpdateCheck, OnceTheUpdateIsTakenTheProgramEndsEvenWithoutAnUpdater) {
 TEST_F(UpdateCheck, FetchesTheFileWithOnePlainGetAndKeepsItsBytes) {
     const std::string notes = "9013\r\n\xe6\x96\xb0\xe7\x89\x88";  // UTF-8, which stays as it is
     updates_.setInfoReply(info(notes + std::string("\0tail", 5)));
-    EXPECT_EQ(fetchUpdateInfo(updateInfoUrl(kUpdateHost)), notes);
+    EXPECT_EQ(fetchUpdateInfo(updateInfoUrl(kUpdateHost), sim_.transport()), notes);
     const auto sent = sim_.server().requests();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].requestLine, "GET /dirizi-va-vuvezi.txt HTTP/1.1");
@@ -136,7 +136,7 @@ TEST_F(UpdateCheck, ASilentHostHoldsAnAttemptOnlyBriefly) {
     silent.delayBeforeReply = 10min;
     updates_.setInfoReply(silent);
     const auto start = Clock::now();
-    EXPECT_EQ(fetchUpdateInfo(updateInfoUrl(kUpdateHost)), "");
+    EXPECT_EQ(fetchUpdateInfo(updateInfoUrl(kUpdateHost), sim_.transport()), "");
     EXPECT_LT(Clock::now() - start, 10s);
 }
 
@@ -151,24 +151,23 @@ TEST_F(UpdateCheck, RunsOnlyWhenAnUpdateHostIsSet) {
 }
 
 TEST_F(UpdateCheck, StartUpGoesOnWhenTheUpdateIsNotTaken) {
-    const std::string nothingListens = kUpdateHost + ":80:127.0.0.1:1";
+    const TransportSettings nothingListens(kUpdateHost + ":80:127.0.0.1:1", sim_.caFile());
     struct Case {
         const char* what;
         SimResponse reply;
-        std::optional<std::string> connectTo;
+        TransportSettings transport;
         std::vector<std::string> questions;
     };
     for (const auto& c : {
-             Case{"the update declined", info("9013\r\n"), std::nullopt, {kOffer}},
+             Case{"the update declined", info("9013\r\n"), sim_.transport(), {kOffer}},
              Case{"an unreachable host", info("9013\r\n"), nothingListens, {}},
-             Case{"a garbled reply", info("\x01\xff garbage"), std::nullopt, {}},
+             Case{"a garbled reply", info("\x01\xff garbage"), sim_.transport(), {}},
          }) {
         test::TempDir runDir;
         RunSettings s = settings();
         s.runDir = runDir.path();
+        s.transport = c.transport;
         updates_.setInfoReply(c.reply);
-        std::optional<test::ScopedEnvironment> route;
-        if (c.connectTo) route.emplace("VELMO_CONNECT_TO", *c.connectTo);
         test::RecordingView view;
         view.answerNextOkCancel({false});
 

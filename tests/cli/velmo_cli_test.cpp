@@ -131,6 +131,7 @@ protected:
     std::map<std::string, std::string> settings(std::map<std::string, std::string> extra = {}) const {
         extra.emplace("VELMO_RUN_DIR", runDir().string());
         extra.emplace("VELMO_TIME_SCALE", "0.01");
+        extra.merge(sim_.variables());
         return extra;
     }
     std::unique_ptr<CliProcess> start(std::vector<std::string> arguments, std::map<std::string, std::string> extra = {}) {

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "support/scoped_environment.h"
 #include "support/temp_dir.h"
 
 namespace velmo {
@@ -47,6 +51,30 @@ TEST(RunDir, ComesFromTheVariableTheExecutablesFolderOrTheUsersDataFolder) {
             EXPECT_EQ(fs::status(userFolder).permissions() & fs::perms::all, fs::perms::owner_all) << c.what;
             EXPECT_EQ(chooseRunDir(sources), userFolder) << c.what << ": a second start finds it";
         }
+    }
+}
+
+TEST(RunSettingsFromEnvironment, TakeHowRequestsReachTheirHosts) {
+    struct Case {
+        const char* what;
+        const char* connectTo;
+        const char* caFile;
+        std::vector<std::string> entries;
+    };
+    const Case cases[] = {
+        {"neither set", "", "", {}},
+        {"one entry and a bundle", "a.test:443:127.0.0.1:4433", "/tmp/ca.pem", {"a.test:443:127.0.0.1:4433"}},
+        {"entries trimmed, empty ones dropped", " a.test:443:127.0.0.1:1 , ,b.test:80:127.0.0.1:2,", "",
+         {"a.test:443:127.0.0.1:1", "b.test:80:127.0.0.1:2"}},
+    };
+    for (const Case& c : cases) {
+        const test::TempDir dir;
+        const test::ScopedEnvironment runDir("VELMO_RUN_DIR", dir.path().string());
+        const test::ScopedEnvironment connectTo("VELMO_CONNECT_TO", c.connectTo);
+        const test::ScopedEnvironment caFile("VELMO_CA_FILE", c.caFile);
+        const RunSettings settings = RunSettings::fromEnvironment();
+        EXPECT_EQ(settings.transport.connectTo(), c.entries) << c.what;
+        EXPECT_EQ(settings.transport.caFile(), c.caFile) << c.what;
     }
 }
 

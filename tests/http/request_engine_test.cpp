@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <thread>
 #include <utility>
 
@@ -29,6 +30,7 @@ class RequestEngine : public ::testing::Test {
 protected:
     RequestEngine() : sim_({std::string(engineTestHost), kUnlistedHost}) { sim_.server().setHandler(engineTestRoute); }
 
+    const TransportSettings& transport() const { return sim_.transport(); }
     SimRequest lastRequest() {
         const auto requests = sim_.server().requests();
         return requests.empty() ? SimRequest{} : requests.back();
@@ -40,7 +42,7 @@ protected:
 TEST_F(RequestEngine, SendsTheWebPagesHeaderBlockByteForByte) {
     CookieJar jar;
     jar.replace("a=1;b=2;");
-    const HttpReply reply = HttpRequestEngine({.url = kBase + "/echo?x=1&Y=2", .cookies = &jar});
+    const HttpReply reply = HttpRequestEngine({.url = kBase + "/echo?x=1&Y=2", .cookies = &jar}, transport());
     EXPECT_EQ(reply.body, "GET\n");
     const SimRequest sent = lastRequest();
     EXPECT_TRUE(sent.tls);
@@ -73,7 +75,8 @@ TEST_F(RequestEngine, SendsABodyOnlyWithPost) {
              Case{"HEAD sends and reads none", 2, "ignored", "HEAD", "", ""},
          }) {
         const HttpReply reply =
-            HttpRequestEngine({.url = kBase + "/echo", .method = httpMethodFromNumber(c.method), .bodyText = c.body});
+            HttpRequestEngine({.url = kBase + "/echo", .method = httpMethodFromNumber(c.method), .bodyText = c.body},
+                              transport());
         const SimRequest sent = lastRequest();
         EXPECT_EQ(sent.method, c.sentMethod) << c.what;
         EXPECT_EQ(sent.body, c.sentBody) << c.what;
@@ -86,12 +89,14 @@ TEST_F(RequestEngine, SendsABodyOnlyWithPost) {
 
 TEST_F(RequestEngine, BodyBytesWinOverBodyTextAndKeepZeroBytes) {
     const std::string bytes("a\0b", 3);
-    HttpRequestEngine({.url = kBase + "/echo", .method = HttpMethod::post, .bodyText = "text", .bodyBytes = bytes});
+    HttpRequestEngine({.url = kBase + "/echo", .method = HttpMethod::post, .bodyText = "text", .bodyBytes = bytes},
+                      transport());
     EXPECT_EQ(lastRequest().body, bytes);
 }
 
 TEST_F(RequestEngine, ExtraHeadersAndTheirUserAgentGoOut) {
-    HttpRequestEngine({.url = kBase + "/echo", .extraHeaders = "User-Agent: Agent/2\r\nAccept: text/plain\r\nX-Empty:"});
+    HttpRequestEngine({.url = kBase + "/echo", .extraHeaders = "User-Agent: Agent/2\r\nAccept: text/plain\r\nX-Empty:"},
+                      transport());
     const SimRequest sent = lastRequest();
     EXPECT_EQ(sent.header("User-Agent"), "Agent/2");
     EXPECT_EQ(sent.header("Accept"), "text/plain");
@@ -101,47 +106,48 @@ TEST_F(RequestEngine, ExtraHeadersAndTheirUserAgentGoOut) {
 TEST_F(RequestEngine, MergesReceivedCookiesIntoASuppliedJar) {
     CookieJar jar;
     jar.replace("x=0; wxsid=old;");
-    const HttpReply reply = HttpRequestEngine({.url = kBase + "/set-cookies", .cookies = &jar});
+    const HttpReply reply = HttpRequestEngine({.url = kBase + "/set-cookies", .cookies = &jar}, transport());
     EXPECT_EQ(jar.text(), "x=0;wxsid=abc123;wxuin=1234567890;webwx_data_ticket=gSdA8=xyz;");
     EXPECT_EQ(reply.receivedCookies, jar.text());
     EXPECT_NE(reply.rawHeaders.find("\r\nSet-Cookie: webwx_data_ticket"), std::string::npos);
 
-    HttpRequestEngine({.url = kBase + "/delete-cookie", .cookies = &jar});
+    HttpRequestEngine({.url = kBase + "/delete-cookie", .cookies = &jar}, transport());
     EXPECT_EQ(jar.text(), "x=0;wxuin=1234567890;webwx_data_ticket=gSdA8=xyz;");
 }
 
 TEST_F(RequestEngine, AnEmptySuppliedJarSendsNoCookieLineAndReceivesInJarForm) {
     CookieJar jar;
-    HttpRequestEngine({.url = kBase + "/set-cookies", .cookies = &jar});
+    HttpRequestEngine({.url = kBase + "/set-cookies", .cookies = &jar}, transport());
     EXPECT_FALSE(lastRequest().hasHeader("Cookie"));
     EXPECT_EQ(jar.text(), "wxuin=1234567890;webwx_data_ticket=gSdA8=xyz;wxsid=abc123;");
 }
 
 TEST_F(RequestEngine, WithoutAJarGivesThePlainReceivedList) {
-    const HttpReply reply = HttpRequestEngine({.url = kBase + "/set-cookies"});
+    const HttpReply reply = HttpRequestEngine({.url = kBase + "/set-cookies"}, transport());
     EXPECT_EQ(reply.receivedCookies, "wxuin=1234567890; webwx_data_ticket=gSdA8=xyz; wxsid=abc 123");
-    EXPECT_EQ(HttpRequestEngine({.url = kBase + "/echo"}).receivedCookies, "");
-    HttpRequestEngine({.url = kBase + "/echo"});
+    EXPECT_EQ(HttpRequestEngine({.url = kBase + "/echo"}, transport()).receivedCookies, "");
+    HttpRequestEngine({.url = kBase + "/echo"}, transport());
     EXPECT_NE(lastRequest().header("Cookie").find("wxsid="), std::string::npos);  // kept for the next request
     // The session's cookies never go out in clear.
-    HttpRequestEngine({.url = "http://engine.velmo.test/echo"});
+    HttpRequestEngine({.url = "http://engine.velmo.test/echo"}, transport());
     EXPECT_FALSE(lastRequest().hasHeader("Cookie"));
 }
 
 TEST_F(RequestEngine, ReadsTheHeadersOfTheLastReply) {
-    const HttpReply followed = HttpRequestEngine({.url = kBase + "/redirect?to=/echo&code=302"});
+    const HttpReply followed = HttpRequestEngine({.url = kBase + "/redirect?to=/echo&code=302"}, transport());
     EXPECT_EQ(followed.body, "GET\n");
     EXPECT_TRUE(followed.rawHeaders.starts_with("HTTP/1.1 200"));
     EXPECT_NE(followed.rawHeaders.find("X-Echo: 1\r\n"), std::string::npos);
     EXPECT_TRUE(followed.rawHeaders.ends_with("\r\n"));
     EXPECT_EQ(followed.rawHeaders.find("\r\n\r\n"), std::string::npos);
 
-    const HttpReply held = HttpRequestEngine({.url = kBase + "/redirect?to=/echo&code=302", .noRedirect = true});
+    const HttpReply held =
+        HttpRequestEngine({.url = kBase + "/redirect?to=/echo&code=302", .noRedirect = true}, transport());
     EXPECT_TRUE(held.rawHeaders.starts_with("HTTP/1.1 302"));
     EXPECT_EQ(held.receivedCookies, "hop=1");
 
     // A redirect without a place to go is returned as it is.
-    const HttpReply nowhere = HttpRequestEngine({.url = kBase + "/redirect-no-location"});
+    const HttpReply nowhere = HttpRequestEngine({.url = kBase + "/redirect-no-location"}, transport());
     EXPECT_TRUE(nowhere.rawHeaders.starts_with("HTTP/1.1 301"));
     EXPECT_EQ(nowhere.body, "<html>moved</html>");
     EXPECT_EQ(nowhere.receivedCookies, "moved=1");
@@ -154,26 +160,27 @@ TEST_F(RequestEngine, AHeaderBlockThatDoesNotFitFiveThousandBytesGivesNoCookies)
         const char* cookies;
     };
     for (const auto& c : {Case{4999, "sized=1"}, Case{5000, ""}, Case{8000, ""}}) {
-        const HttpReply reply = HttpRequestEngine({.url = kBase + "/headers-of-size?n=" + std::to_string(c.size)});
+        const HttpReply reply =
+            HttpRequestEngine({.url = kBase + "/headers-of-size?n=" + std::to_string(c.size)}, transport());
         EXPECT_EQ(reply.receivedCookies, c.cookies) << c.size;
         EXPECT_EQ(reply.rawHeaders.empty(), c.size >= 5000) << c.size;
     }
     CookieJar jar;
     jar.replace("a = 1;");
-    HttpRequestEngine({.url = kBase + "/big-headers", .cookies = &jar});
+    HttpRequestEngine({.url = kBase + "/big-headers", .cookies = &jar}, transport());
     EXPECT_EQ(jar.text(), "a=1;");  // only its spaces are lost
 }
 
 TEST_F(RequestEngine, ReturnsWholeBodiesWhateverTheyHold) {
-    EXPECT_EQ(HttpRequestEngine({.url = kBase + "/zero-byte"}).body, std::string("abc\0def", 7));
-    const Bytes big = HttpRequestEngine({.url = kBase + "/big-body?mb=3"}).body;
+    EXPECT_EQ(HttpRequestEngine({.url = kBase + "/zero-byte"}, transport()).body, std::string("abc\0def", 7));
+    const Bytes big = HttpRequestEngine({.url = kBase + "/big-body?mb=3"}, transport()).body;
     ASSERT_EQ(big.size(), 3u << 20);
     for (std::size_t i = 0; i < big.size(); i += 4099) ASSERT_EQ(static_cast<unsigned char>(big[i]), i % 256) << i;
 }
 
 TEST_F(RequestEngine, AStopAbandonsAPendingRequestAtOnce) {
-    // The process's first request reads the trust store, which no stop interrupts.
-    ASSERT_FALSE(HttpRequestEngine({.url = kBase + "/binary"}).body.empty());
+    // The first connection under these settings reads their trust store, which no stop interrupts.
+    ASSERT_FALSE(HttpRequestEngine({.url = kBase + "/binary"}, transport()).body.empty());
     std::stop_source stop;
     std::atomic<std::chrono::steady_clock::rep> stoppedAt{0};
     std::jthread stopper([&] {
@@ -183,7 +190,8 @@ TEST_F(RequestEngine, AStopAbandonsAPendingRequestAtOnce) {
     });
     CookieJar jar;
     jar.replace("a = 1;");
-    const HttpReply reply = HttpRequestEngine({.url = kBase + "/slow?ms=30000", .cookies = &jar}, stop.get_token());
+    const HttpReply reply =
+        HttpRequestEngine({.url = kBase + "/slow?ms=30000", .cookies = &jar}, transport(), stop.get_token());
     const std::chrono::steady_clock::time_point stopped{std::chrono::steady_clock::duration(stoppedAt.load())};
     // Unstopped, the request would last until the silence limit ends it, 15 s on;
     // a loaded machine may take a while to run the stopped thread.
@@ -195,7 +203,7 @@ TEST_F(RequestEngine, AStopAbandonsAPendingRequestAtOnce) {
 }
 
 TEST_F(RequestEngine, AStoppedRequestGivenTimeToFinishKeepsAReplyThatComesInThatTime) {
-    ASSERT_FALSE(HttpRequestEngine({.url = kBase + "/binary"}).body.empty());
+    ASSERT_FALSE(HttpRequestEngine({.url = kBase + "/binary"}, transport()).body.empty());
     struct Case {
         const char* what;
         std::string path;
@@ -210,8 +218,8 @@ TEST_F(RequestEngine, AStoppedRequestGivenTimeToFinishKeepsAReplyThatComesInThat
             if (sim_.server().waitForRequests(before + 1, 10s)) stop.request_stop();
         });
         const auto start = std::chrono::steady_clock::now();
-        const HttpReply reply =
-            HttpRequestEngine({.url = kBase + c.path, .finishAfterStop = c.finishAfterStop}, stop.get_token());
+        const HttpReply reply = HttpRequestEngine({.url = kBase + c.path, .finishAfterStop = c.finishAfterStop},
+                                                  transport(), stop.get_token());
         EXPECT_EQ(reply.body, c.body) << c.what;
         EXPECT_EQ(reply.failure.kind, RequestFailureKind::none) << c.what;
         EXPECT_LT(std::chrono::steady_clock::now() - start, test::promptly(3s)) << c.what;
@@ -230,7 +238,7 @@ TEST_F(RequestEngine, ARedirectFromHttpsNeverLeadsToPlainHttp) {
                           Case{plain, kBase + "/echo", "GET\n", true}, Case{plain, plain + "/echo", "GET\n", true}}) {
         sim_.server().clearRequests();
         const HttpReply reply =
-            HttpRequestEngine({.url = c.from + "/redirect?sid=s1&skey=k1&to=" + c.to});
+            HttpRequestEngine({.url = c.from + "/redirect?sid=s1&skey=k1&to=" + c.to}, transport());
         EXPECT_EQ(reply.body, c.body) << c.from << " -> " << c.to;
         bool plainSeen = false;
         for (const auto& request : sim_.server().requests()) plainSeen = plainSeen || !request.tls;
@@ -267,7 +275,7 @@ TEST_F(RequestEngine, EveryRequestEndsWithinItsLimits) {
              Case{"a reply under it", "/big-body?mb=1", false, std::size_t{1} << 20, none},
          }) {
         const auto start = std::chrono::steady_clock::now();
-        const HttpReply reply = HttpRequestEngine({.url = kBase + c.path, .longPoll = c.longPoll});
+        const HttpReply reply = HttpRequestEngine({.url = kBase + c.path, .longPoll = c.longPoll}, transport());
         EXPECT_LT(std::chrono::steady_clock::now() - start, 10s) << c.what;
         EXPECT_EQ(reply.body.size(), c.bodySize) << c.what;
         EXPECT_EQ(reply.failure.kind, c.failure) << c.what;
@@ -286,7 +294,8 @@ TEST_F(RequestEngine, ATimeLimitEndsAnExchangeThatTakesLonger) {
                           Case{"a reply in time", 5000ms, 100, "slow", RequestFailureKind::none}}) {
         const auto start = std::chrono::steady_clock::now();
         const HttpReply reply = HttpRequestEngine(
-            {.url = "http://engine.velmo.test/slow?ms=" + std::to_string(c.replyAfterMs), .timeLimit = c.limit});
+            {.url = "http://engine.velmo.test/slow?ms=" + std::to_string(c.replyAfterMs), .timeLimit = c.limit},
+            transport());
         EXPECT_LT(std::chrono::steady_clock::now() - start, 10s) << c.what;
         EXPECT_EQ(reply.body, c.body) << c.what;
         EXPECT_EQ(reply.failure.kind, c.failure) << c.what;
@@ -312,19 +321,18 @@ TEST_F(RequestEngine, FailuresGiveAnEmptyReplyAndSayWhatFailedWhere) {
          }) {
         CookieJar jar;
         jar.replace("a = 1;");
-        const HttpReply reply = HttpRequestEngine({.url = c.url, .cookies = &jar});
+        const HttpReply reply = HttpRequestEngine({.url = c.url, .cookies = &jar}, transport());
         EXPECT_TRUE(reply.body.empty()) << c.what;
         EXPECT_TRUE(reply.rawHeaders.empty()) << c.what;
         EXPECT_EQ(jar.text(), "a=1;") << c.what;
         EXPECT_EQ(reply.failure.kind, c.failure) << c.what;
         EXPECT_EQ(reply.failure.host, c.host) << c.what;
     }
-    EXPECT_EQ(HttpRequestEngine({.url = kBase + "/echo"}).failure.kind, none);
+    EXPECT_EQ(HttpRequestEngine({.url = kBase + "/echo"}, transport()).failure.kind, none);
 }
 
 TEST_F(RequestEngine, TrustsOnlyTheAddedAuthority) {
-    test::ScopedEnvironment noExtraTrust("VELMO_CA_FILE", "");
-    const HttpReply reply = HttpRequestEngine({.url = kBase + "/echo"});
+    const HttpReply reply = HttpRequestEngine({.url = kBase + "/echo"}, TransportSettings(sim_.connectTo(), ""));
     EXPECT_TRUE(reply.body.empty());
     EXPECT_EQ(reply.failure.kind, RequestFailureKind::badCertificate);
 }
@@ -344,36 +352,58 @@ private:
     SimServer server_;
 };
 
-TEST_F(RequestEngine, TrustFollowsTheCaFileSettingOnceTheStoreIsKept) {
-    const std::string ownCa = sim_.caFile();
-    const std::string ownServer = sim_.server().connectToSetting({std::string(engineTestHost)});
+TEST_F(RequestEngine, TrustFollowsTheSettingsValueOfEachRequest) {
     const OtherAuthority other;
+    const TransportSettings otherCaOwnServer(sim_.connectTo(), other.caFile());
+    const TransportSettings ownCaOtherServer(other.connectTo(), sim_.caFile());
+    const TransportSettings otherAuthority(other.connectTo(), other.caFile());
     struct Case {
         const char* what;
-        std::string caFile;
-        std::string connectTo;
+        const TransportSettings& transport;
         bool trusted;
     };
-    // Each setting is met twice, so the second request runs on the kept store.
+    // Each value is met twice, so the second request runs on its kept store and connection.
     for (const auto& c : {
-             Case{"own authority", ownCa, ownServer, true},
-             Case{"own authority again", ownCa, ownServer, true},
-             Case{"a server of an authority not trusted", ownCa, other.connectTo(), false},
-             Case{"still not trusted", ownCa, other.connectTo(), false},
-             Case{"the other authority once it is set", other.caFile(), other.connectTo(), true},
-             Case{"not the first any more", other.caFile(), ownServer, false},
-             Case{"the first set again", ownCa, ownServer, true},
+             Case{"own authority", transport(), true},
+             Case{"own authority again", transport(), true},
+             // Its connection to the server is kept, but was trusted under the other value.
+             Case{"the own server under the other authority", otherCaOwnServer, false},
+             Case{"still not trusted", otherCaOwnServer, false},
+             Case{"a server of an authority not trusted", ownCaOtherServer, false},
+             Case{"still not trusted either", ownCaOtherServer, false},
+             Case{"the other authority's server under it", otherAuthority, true},
+             Case{"the other authority again", otherAuthority, true},
+             Case{"the first value again", transport(), true},
          }) {
-        test::ScopedEnvironment trust("VELMO_CA_FILE", c.caFile);
-        test::ScopedEnvironment route("VELMO_CONNECT_TO", c.connectTo);
-        EXPECT_EQ(HttpRequestEngine({.url = kBase + "/echo"}).body, c.trusted ? "GET\n" : "") << c.what;
+        EXPECT_EQ(HttpRequestEngine({.url = kBase + "/echo"}, c.transport).body, c.trusted ? "GET\n" : "") << c.what;
     }
 }
 
+// Reading the bundle is the costly part of a connection: each value reads it once, at its
+// first connection, and every later connection of the value or a copy trusts what was read.
+TEST_F(RequestEngine, ASettingsValueReadsItsBundleOnceForAllItsCopies) {
+    const test::TempDir dir;
+    const std::filesystem::path caFile = dir.path() / "ca.pem";
+    std::filesystem::copy_file(sim_.caFile(), caFile);
+    const TransportSettings settings(sim_.connectTo(), caFile.string());
+    ASSERT_EQ(HttpRequestEngine({.url = kBase + "/echo"}, settings).body, "GET\n");
+    const SimRequest first = lastRequest();
+    std::filesystem::remove(caFile);
+
+    const TransportSettings copy = settings;
+    Bytes body;
+    // Another thread makes a connection of its own, so its certificate is checked anew.
+    std::jthread([&] { body = HttpRequestEngine({.url = kBase + "/echo"}, copy).body; }).join();
+    EXPECT_EQ(body, "GET\n");
+    EXPECT_NE(lastRequest().connection, first.connection);
+    const TransportSettings madeAnew(sim_.connectTo(), caFile.string());
+    EXPECT_EQ(HttpRequestEngine({.url = kBase + "/echo"}, madeAnew).failure.kind, RequestFailureKind::badCertificate);
+}
+
 TEST_F(RequestEngine, PlainHttpUsesThePlainPort) {
-    EXPECT_EQ(HttpRequestEngine({.url = "http://engine.velmo.test/echo"}).body, "GET\n");
+    EXPECT_EQ(HttpRequestEngine({.url = "http://engine.velmo.test/echo"}, transport()).body, "GET\n");
     EXPECT_FALSE(lastRequest().tls);
-    EXPECT_EQ(HttpRequestEngine({.url = "HTTPS://ENGINE.velmo.test/echo"}).body, "GET\n");
+    EXPECT_EQ(HttpRequestEngine({.url = "HTTPS://ENGINE.velmo.test/echo"}, transport()).body, "GET\n");
     EXPECT_TRUE(lastRequest().tls);
 }
 
@@ -381,7 +411,7 @@ TEST_F(RequestEngine, KeepsTheConnectionForTheThreadsNextRequestsToTheHost) {
     CookieJar jar;
     jar.replace("a=1;");
     const HttpRequest get{.url = kBase + "/echo?x=1", .cookies = &jar};
-    HttpRequestEngine(get);
+    HttpRequestEngine(get, transport());
     const SimRequest first = lastRequest();
     struct Case {
         const char* what;
@@ -394,7 +424,7 @@ TEST_F(RequestEngine, KeepsTheConnectionForTheThreadsNextRequestsToTheHost) {
              Case{"plain HTTP, a connection of its own", {.url = "http://engine.velmo.test/echo"}, false},
              Case{"after it, the same host over HTTPS", get, true},
          }) {
-        EXPECT_EQ(HttpRequestEngine(c.request).failure.kind, RequestFailureKind::none) << c.what;
+        EXPECT_EQ(HttpRequestEngine(c.request, transport()).failure.kind, RequestFailureKind::none) << c.what;
         EXPECT_EQ(lastRequest().connection == first.connection, c.sameConnection) << c.what;
     }
     // A kept connection changes no byte of what is sent.
@@ -407,15 +437,15 @@ TEST_F(RequestEngine, CountsAConnectionWhenItOpensAndNoneWhenOneIsKept) {
     const std::size_t received = sim_.server().requests().size();
     std::stop_source stop;
     // A long poll on a thread of its own, so on a connection of its own.
-    std::jthread poll([&] { HttpRequestEngine({.url = kBase + "/slow?ms=30000"}, stop.get_token()); });
+    std::jthread poll([&] { HttpRequestEngine({.url = kBase + "/slow?ms=30000"}, transport(), stop.get_token()); });
     ASSERT_TRUE(sim_.server().waitForRequests(received + 1, 10s));
     // Its reply is still to come: the connection counts from the moment it was made.
     EXPECT_EQ(connectionsOpened(), before + 1);
     stop.request_stop();
     poll.join();
-    std::jthread([] {
-        HttpRequestEngine({.url = kBase + "/echo"});
-        HttpRequestEngine({.url = kBase + "/echo?again"});
+    std::jthread([this] {
+        HttpRequestEngine({.url = kBase + "/echo"}, transport());
+        HttpRequestEngine({.url = kBase + "/echo?again"}, transport());
     }).join();
     EXPECT_EQ(connectionsOpened(), before + 2);
 }
@@ -435,7 +465,7 @@ TEST_F(RequestEngine, NoConnectionIsKeptAfterAFailedCutShortOrStoppedReply) {
              Case{"a reply dropped halfway", "/drop-mid-body", false, connectionLost},
              Case{"a stopped request", "/slow?ms=5000", true, none},
          }) {
-        ASSERT_EQ(HttpRequestEngine({.url = kBase + "/echo"}).body, "GET\n") << c.what;
+        ASSERT_EQ(HttpRequestEngine({.url = kBase + "/echo"}, transport()).body, "GET\n") << c.what;
         const std::size_t before = sim_.server().requests().size();
         std::stop_source stop;
         std::jthread stopper([&] {
@@ -447,11 +477,12 @@ TEST_F(RequestEngine, NoConnectionIsKeptAfterAFailedCutShortOrStoppedReply) {
                                              .silence = 1000ms,
                                              .longPollSilence = 1000ms,
                                              .maxReplyBytes = std::size_t{2} << 20});
-            EXPECT_EQ(HttpRequestEngine({.url = kBase + c.path}, stop.get_token()).failure.kind, c.failure) << c.what;
+            EXPECT_EQ(HttpRequestEngine({.url = kBase + c.path}, transport(), stop.get_token()).failure.kind, c.failure)
+                << c.what;
         }
         const SimRequest failed = lastRequest();
         // Whatever the host still sends for the failed request must not be read as this one's reply.
-        EXPECT_EQ(HttpRequestEngine({.url = kBase + "/echo"}).body, "GET\n") << c.what;
+        EXPECT_EQ(HttpRequestEngine({.url = kBase + "/echo"}, transport()).body, "GET\n") << c.what;
         EXPECT_NE(lastRequest().connection, failed.connection) << c.what;
     }
 }
@@ -461,7 +492,7 @@ protected:
     test::TempDir dir_;
     CookieJar jar_;
     std::filesystem::path cookieFile() const { return dir_.path() / "cookie.txt"; }
-    WebClient client() { return WebClient(jar_, cookieFile()); }
+    WebClient client() { return WebClient(jar_, cookieFile(), transport()); }
 };
 
 TEST_F(WebClientTexts, GetConvertsCutsAndSavesTheMaskedJarForLongReplies) {

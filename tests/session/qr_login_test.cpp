@@ -267,48 +267,46 @@ TEST_F(QrLoginRoad, AFailedRequestSaysWhatFailedAndWhere) {
                       .longPollSilence = test::promptly(500ms)});
     const std::string loginHost = fixture_.service().options().loginHost;
     const std::string webHost = fixture_.service().options().webHost;
+    const test::SimEnvironment& sim = fixture_.sim();
     struct Case {
         const char* what;
         std::function<void()> arrange;
-        // Where the program connects to for the login host; empty: the service.
-        std::string loginHostConnectsTo;
-        bool trustTheService;
+        TransportSettings transport;
         const char* statusText;
     };
     const std::vector<Case> cases = {
-        {"the login host refuses", [] {}, "127.0.0.1:1", true,
+        {"the login host refuses", [] {}, TransportSettings(loginHost + ":443:127.0.0.1:1", sim.caFile()),
          "失败，打开IE浏览器---设置按钮---Internet选项---高级---重置（LOGIN 无法连接）"},
-        {"the login host is silent", [this] { fixture_.service().failNext("/jslogin", SimFailure::delay(30s)); }, "",
-         true, "失败，打开IE浏览器---设置按钮---Internet选项---高级---重置（LOGIN 连接超时）"},
-        {"the login host's certificate is not trusted", [] {}, "", false,
+        {"the login host is silent", [this] { fixture_.service().failNext("/jslogin", SimFailure::delay(30s)); },
+         sim.transport(), "失败，打开IE浏览器---设置按钮---Internet选项---高级---重置（LOGIN 连接超时）"},
+        {"the login host's certificate is not trusted", [] {}, TransportSettings(sim.connectTo(), ""),
          "失败，打开IE浏览器---设置按钮---Internet选项---高级---重置（LOGIN 证书无效）"},
         {"every poll is cut off",
          // A poll cut off on a kept connection goes once more on a fresh one: twice the polls are cut.
-         [this] { fixture_.service().failNext("/cgi-bin/mmwebwx-bin/login", SimFailure::closeConnection(), 120); }, "",
-         true, "扫码失败（LOGIN 连接中断）"},
+         [this] { fixture_.service().failNext("/cgi-bin/mmwebwx-bin/login", SimFailure::closeConnection(), 120); },
+         sim.transport(), "扫码失败（LOGIN 连接中断）"},
         {"the login page is silent",
          [this] { fixture_.service().failNext("/cgi-bin/mmwebwx-bin/webwxnewloginpage", SimFailure::delay(30s), 3); },
-         "", true, "获取登录id失败（WEB 连接超时）"},
+         sim.transport(), "获取登录id失败（WEB 连接超时）"},
         {"init is silent",
-         [this] { fixture_.service().failNext("/cgi-bin/mmwebwx-bin/webwxinit", SimFailure::delay(30s)); }, "", true,
-         "登录失败（WEB 连接超时）"},
+         [this] { fixture_.service().failNext("/cgi-bin/mmwebwx-bin/webwxinit", SimFailure::delay(30s)); },
+         sim.transport(), "登录失败（WEB 连接超时）"},
     };
     for (const auto& c : cases) {
         c.arrange();
-        std::optional<test::ScopedEnvironment> route;
-        if (!c.loginHostConnectsTo.empty()) {
-            route.emplace("VELMO_CONNECT_TO", loginHost + ":443:" + c.loginHostConnectsTo);
-        }
-        std::optional<test::ScopedEnvironment> trust;
-        if (!c.trustTheService) trust.emplace("VELMO_CA_FILE", "");
+        RunSettings settings = fixture_.settings();
+        settings.transport = c.transport;
+        test::RecordingView view;
+        Program program(settings, view);
+        program.startUp();
         confirmOnThePhone();
-        test::logInAndWait(program_);
+        test::logInAndWait(program);
         std::string expected = c.statusText;
         for (const auto& [name, host] : {std::pair{"LOGIN", loginHost}, std::pair{"WEB", webHost}}) {
             const auto at = expected.find(name);
             if (at != std::string::npos) expected.replace(at, std::string_view(name).size(), host);
         }
-        EXPECT_EQ(toUtf8(view_.status(StatusPart::message)), expected) << c.what;
+        EXPECT_EQ(toUtf8(view.status(StatusPart::message)), expected) << c.what;
         phone_ = {};
     }
     setRequestLimits(saved);

@@ -43,6 +43,7 @@ private:
     RunSettings settings() const {
         RunSettings s;
         s.runDir = dir_.path();
+        s.transport = sim_.transport();
         return s;
     }
 

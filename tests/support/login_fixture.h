@@ -53,6 +53,7 @@ public:
         s.runDir = dir_.path();
         s.loginHost = service_.options().loginHost;
         s.timeScale = kTimeScale;
+        s.transport = sim_.transport();
         return s;
     }
     // May be changed while requests are being served, by the sync loop for one.
@@ -69,6 +70,7 @@ public:
     }
     SimWebService& service() { return service_; }
     SimServer& server() { return sim_.server(); }
+    const SimEnvironment& sim() const { return sim_; }
     const std::filesystem::path& runDir() const { return dir_.path(); }
 
 private:

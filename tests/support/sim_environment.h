@@ -1,51 +1,35 @@
-// Points the request engine at a simulated service: a server on loopback, its
-// CA trusted through VELMO_CA_FILE and the named hosts mapped through
-// VELMO_CONNECT_TO. The variables are restored when the environment ends.
+// A simulated service for the request engine: a server on loopback, and the
+// transport settings under which requests trust its CA and reach the named
+// hosts there.
 #pragma once
 
-#include <cstdlib>
-#include <optional>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "http/transport_settings.h"
 #include "sim/sim_server.h"
 #include "support/temp_dir.h"
 
 namespace velmo::test {
 
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name)) previous_ = old;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ScopedEnvironment(const ScopedEnvironment&) = delete;
-    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-    ~ScopedEnvironment() {
-        if (previous_) {
-            ::setenv(name_, previous_->c_str(), 1);
-        } else {
-            ::unsetenv(name_);
-        }
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> previous_;
-};
-
 class SimEnvironment {
 public:
     explicit SimEnvironment(const std::vector<std::string>& hosts)
-        : caFile_(writeCa()),
-          trust_("VELMO_CA_FILE", caFile_),
-          connectTo_("VELMO_CONNECT_TO", server_.connectToSetting(hosts)) {
+        : caFile_(writeCa()), connectTo_(server_.connectToSetting(hosts)), transport_(connectTo_, caFile_) {
         // As the real service does, so the program's requests run over kept connections.
         server_.setKeepAlive(true);
     }
 
     SimServer& server() { return server_; }
     const std::string& caFile() const { return caFile_; }
+    const std::string& connectTo() const { return connectTo_; }
+    // One value for every request of the test, so that they share one trust store as the program's do.
+    const TransportSettings& transport() const { return transport_; }
+    // The same settings for Velmo started as a child process, which reads them from its environment at start.
+    std::map<std::string, std::string> variables() const {
+        return {{"VELMO_CA_FILE", caFile_}, {"VELMO_CONNECT_TO", connectTo_}};
+    }
 
 private:
     std::string writeCa() {
@@ -57,8 +41,8 @@ private:
     TempDir dir_;
     SimServer server_;
     std::string caFile_;
-    ScopedEnvironment trust_;
-    ScopedEnvironment connectTo_;
+    std::string connectTo_;
+    TransportSettings transport_;
 };
 
 }  // namespace velmo::test

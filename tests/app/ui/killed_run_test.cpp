@@ -117,10 +117,9 @@ private Q_SLOTS:
 
         test::TempDir runDir;
         writeTextFile(runDir.path() / "群发信息.txt", fromUtf8("你好"));
-        const std::map<std::string, std::string> settings = {
-            {"VELMO_RUN_DIR", runDir.path().string()},
-            {"VELMO_TIME_SCALE", "0.01"},
-        };
+        std::map<std::string, std::string> settings = sim.variables();
+        settings.emplace("VELMO_RUN_DIR", runDir.path().string());
+        settings.emplace("VELMO_TIME_SCALE", "0.01");
         const std::vector<std::string> arguments = {std::to_string(kFriends), kInterval};
         {
             test::ChildVelmo killed(DRIVEN_VELMO, arguments, settings, runDir.path() / "killed.txt");
