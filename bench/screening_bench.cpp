@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
         screeningRun(ScreeningContext{state, view, {}}, RunStart::fresh, notices, program.screening().zombiesToRemark());
     });
     const double runSeconds = secondsSince(runStart);
-    const int zombies = state.friendRows().countCells(ProgramState::kResultColumn, fromUtf8("僵尸"));
+    const int zombies = state.friendRows().countResults(FriendResult::zombie);
 
     // 2. The same send request with plain libcurl, to a friend whom no notice follows.
     const SessionState session = state.session();
@@ -135,13 +135,13 @@ int main(int argc, char** argv) {
     std::atomic<Clock::time_point::rep> markedAt{0};
     QObject::connect(&state.friendRows(), &ListTable::rowsChanged, [&](int first, int last) {
         if (first <= zombieRow && zombieRow <= last &&
-            state.friendRows().cell(zombieRow, ProgramState::kResultColumn) == fromUtf8("僵尸")) {
+            state.friendRows().result(zombieRow) == FriendResult::zombie) {
             markedAt = Clock::now().time_since_epoch().count();
         }
     });
     std::vector<double> detections;
     for (int i = 0; i < kDetections; ++i) {
-        state.friendRows().setCell(zombieRow, ProgramState::kResultColumn, {});
+        state.friendRows().setResult(zombieRow, FriendResult::none);
         markedAt = 0;
         std::this_thread::sleep_for(200ms);  // the loop is back in its held synccheck
         const ScreeningContext context{state, view, {}};

@@ -345,7 +345,7 @@ bool Program::agreesToLose(Loss loss) {
     static const Text cancel = fromUtf8("取消");
     const ListTable& friends = state_.friendRows();
     const bool results = state_.zombieRows().rowCount() > 0 ||
-                         friends.countCells(ProgramState::kResultColumn, {}) < friends.rowCount();
+                         friends.countResults(FriendResult::none) < friends.rowCount();
     const bool busy = listsInUse();
     // Deleting the remarks changes them on the phone: asked whenever there is something to delete. Closing an
     // idle window loses nothing: the results are in the journal.

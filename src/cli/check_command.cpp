@@ -252,7 +252,7 @@ private:
         if (!arguments_.csvFile.empty()) {
             written = writeOutputFile(arguments_.csvFile,
                                       friendSheetText(state.contacts().friends(),
-                                                      state.friendRows().column(ProgramState::kResultColumn),
+                                                      state.friendRows().results(),
                                                       state.zombieList(), state.evidence()),
                                       output_);
         }

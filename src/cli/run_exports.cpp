@@ -3,13 +3,12 @@
 #include "contacts/exports.h"
 #include "core/friend_evidence.h"
 #include "core/zombie_list.h"
-#include "screening/result_marks.h"
 
 namespace velmo {
 
 RunExports runExports(const std::vector<RunFriend>& friends) {
     std::vector<ContactRecord> records;
-    std::vector<Text> results;
+    std::vector<FriendResult> results;
     ZombieList zombies;
     FriendEvidenceStore evidence;
     for (std::size_t i = 0; i < friends.size(); ++i) {
@@ -24,7 +23,7 @@ RunExports runExports(const std::vector<RunFriend>& friends) {
                            .city = entry.city,
                            .remarkName = entry.remark,
                            .zombieState = zombie ? 1 : 0});
-        results.push_back(zombie ? resultMarks().zombie : entry.outcome == FriendOutcome::fan ? resultMarks().fan : Text());
+        results.push_back(zombie ? FriendResult::zombie : entry.outcome == FriendOutcome::fan ? FriendResult::fan : FriendResult::none);
         if (zombie) zombies.add(userName, entry.nickName, entry.remark, entry.type);
         evidence.noteCompared(userName, {.change = entry.change,
                                          .notice = entry.notice,

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "contacts/result_words.h"
 #include "core/local_time.h"
 #include "core/main_view.h"
 #include "core/program_state.h"
@@ -66,14 +67,14 @@ Text groupMemberText(const std::vector<ContactRecord>& members) {
     return text;
 }
 
-std::string friendSheetText(const std::vector<ContactRecord>& friends, const std::vector<Text>& results,
+std::string friendSheetText(const std::vector<ContactRecord>& friends, const std::vector<FriendResult>& results,
                             const ZombieList& zombies, const FriendEvidenceStore& evidence) {
     std::string text(kUtf8ByteOrderMark);
     text += csvRecord({"序号", "微信名称", "性别", "备注名称", "省份", "城市", "结果", "类型", "提示内容", "提示时间",
                        "首次发现", "变化"});
     for (std::size_t i = 0; i < friends.size(); ++i) {
         const ContactRecord& record = friends[i];
-        const Text result = i < results.size() ? results[i] : Text();
+        const Text& result = resultWord(i < results.size() ? results[i] : FriendResult::none);
         const FriendEvidence found = evidence.of(record.userName);
         const bool zombie = zombies.contains(record.userName);
         text += csvRecord({std::to_string(i + 1), toUtf8(record.nickName), toUtf8(record.sex), toUtf8(record.remarkName),
@@ -99,7 +100,7 @@ void exportFriendDetails(ProgramState& state, MainView& view) {
 
 void exportFriendSheet(ProgramState& state, MainView& view) {
     writeExport(state, view, "好友列表.csv",
-                friendSheetText(state.contacts().friends(), state.friendRows().column(ProgramState::kResultColumn),
+                friendSheetText(state.contacts().friends(), state.friendRows().results(),
                                 state.zombieList(), state.evidence()),
                 "好友列表.csv");
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/contact_record.h"
+#include "core/friend_result.h"
 
 namespace velmo {
 
@@ -26,7 +27,7 @@ Text groupMemberText(const std::vector<ContactRecord>& members);
 // "结果" cell the list shows; 类型 (deleted or blocked) stays empty until notices are told apart;
 // then, for a zombie, the notice that judged it, its time and the day it was first found, and
 // what changed since the finished run before ("新增", "已恢复").
-std::string friendSheetText(const std::vector<ContactRecord>& friends, const std::vector<Text>& results,
+std::string friendSheetText(const std::vector<ContactRecord>& friends, const std::vector<FriendResult>& results,
                             const ZombieList& zombies, const FriendEvidenceStore& evidence);
 
 // Menu "导出粉丝".

@@ -11,6 +11,13 @@ ListTable::ListTable(int columnCount, QObject* parent) : QObject(parent), column
 ListTable::ListTable(int columnCount, int computedColumns, CellOf cellOf, QObject* parent)
     : QObject(parent), columnCount_(columnCount), computedColumns_(computedColumns), cellOf_(std::move(cellOf)) {}
 
+ListTable::ListTable(int columnCount, int computedColumns, CellOf cellOf, WithResults, QObject* parent)
+    : QObject(parent),
+      columnCount_(columnCount),
+      computedColumns_(computedColumns),
+      cellOf_(std::move(cellOf)),
+      resultColumn_(columnCount - 1) {}
+
 int ListTable::rowCount() const {
     std::lock_guard lock(mutex_);
     return static_cast<int>(ticks_.size());
@@ -19,14 +26,15 @@ int ListTable::rowCount() const {
 void ListTable::clear() { resetRows({}, false); }
 
 std::size_t ListTable::cellIndex(int row, int column) const {
-    const auto stored = static_cast<std::size_t>(columnCount_ - computedColumns_);
+    const auto stored = static_cast<std::size_t>(storedColumns());
     return static_cast<std::size_t>(row) * stored + static_cast<std::size_t>(column - computedColumns_);
 }
 
 void ListTable::storeRow(std::vector<Text> cells, bool ticked) {
-    cells.resize(static_cast<std::size_t>(columnCount_));
+    cells.resize(static_cast<std::size_t>(computedColumns_ + storedColumns()));
     std::move(cells.begin() + computedColumns_, cells.end(), std::back_inserter(cells_));
     ticks_.push_back(ticked ? 1 : 0);
+    if (resultColumn_ >= 0) results_.push_back(FriendResult::none);
 }
 
 void ListTable::resetRows(std::vector<std::vector<Text>> rows, bool ticked) {
@@ -35,8 +43,9 @@ void ListTable::resetRows(std::vector<std::vector<Text>> rows, bool ticked) {
         std::lock_guard lock(mutex_);
         ticks_.clear();
         cells_.clear();
+        results_.clear();
         ticks_.reserve(rows.size());
-        cells_.reserve(rows.size() * static_cast<std::size_t>(columnCount_ - computedColumns_));
+        cells_.reserve(rows.size() * static_cast<std::size_t>(storedColumns()));
         for (auto& cells : rows) storeRow(std::move(cells), ticked);
         count = static_cast<int>(ticks_.size());
     }
@@ -48,7 +57,8 @@ void ListTable::resetRowCount(int count, bool ticked) {
         std::lock_guard lock(mutex_);
         ticks_.assign(static_cast<std::size_t>(std::max(count, 0)), ticked ? 1 : 0);
         cells_.clear();
-        cells_.resize(ticks_.size() * static_cast<std::size_t>(columnCount_ - computedColumns_));
+        cells_.resize(ticks_.size() * static_cast<std::size_t>(storedColumns()));
+        results_.assign(resultColumn_ >= 0 ? ticks_.size() : 0, FriendResult::none);
         count = static_cast<int>(ticks_.size());
     }
     Q_EMIT rowsReset(count);
@@ -85,31 +95,49 @@ void ListTable::setCell(int row, int column, const Text& text) {
     Q_EMIT rowsChanged(row, row);
 }
 
-void ListTable::setCellUnless(int row, int column, const Text& text, const Text& kept) {
+FriendResult ListTable::result(int row) const {
+    std::lock_guard lock(mutex_);
+    return isRow(row) && !results_.empty() ? results_[static_cast<std::size_t>(row)] : FriendResult::none;
+}
+
+void ListTable::setResult(int row, FriendResult result) {
     {
         std::lock_guard lock(mutex_);
-        if (!isRow(row) || !isStored(column)) return;
-        Text& cell = cells_[cellIndex(row, column)];
-        if (cell == kept) return;
-        cell = text;
+        if (!isRow(row) || results_.empty()) return;
+        results_[static_cast<std::size_t>(row)] = result;
     }
     Q_EMIT rowsChanged(row, row);
 }
 
-void ListTable::fillColumn(int column, const Text& text) {
+void ListTable::setResultUnless(int row, FriendResult result, FriendResult kept) {
+    {
+        std::lock_guard lock(mutex_);
+        if (!isRow(row) || results_.empty()) return;
+        FriendResult& held = results_[static_cast<std::size_t>(row)];
+        if (held == kept) return;
+        held = result;
+    }
+    Q_EMIT rowsChanged(row, row);
+}
+
+void ListTable::fillResults(FriendResult result) {
     int count = 0;
     {
         std::lock_guard lock(mutex_);
-        if (!isStored(column)) return;
-        count = static_cast<int>(ticks_.size());
-        for (int row = 0; row < count; ++row) cells_[cellIndex(row, column)] = text;
+        std::fill(results_.begin(), results_.end(), result);
+        count = static_cast<int>(results_.size());
     }
     emitAllChanged(count);
 }
 
-int ListTable::countCells(int column, const Text& text) const {
-    const auto texts = this->column(column);
-    return static_cast<int>(std::count(texts.begin(), texts.end(), text));
+int ListTable::countResults(FriendResult result) const {
+    std::lock_guard lock(mutex_);
+    return static_cast<int>(std::count(results_.begin(), results_.end(), result));
+}
+
+std::vector<FriendResult> ListTable::results() const {
+    std::lock_guard lock(mutex_);
+    return results_;
 }
 
 void ListTable::showChangedRows(int firstRow, int lastRow) { Q_EMIT rowsChanged(firstRow, lastRow); }

@@ -182,7 +182,8 @@ private:
     SessionState session_;
     CookieJar cookieJar_;
     ContactLists contacts_;
-    ListTable friendRows_{5, kResultColumn, [this](int row, int column) { return friendCell(row, column); }};
+    ListTable friendRows_{5, kResultColumn, [this](int row, int column) { return friendCell(row, column); },
+                         ListTable::WithResults{}};
     ZombieList zombieList_;
     FriendEvidenceStore evidence_;
     ScreeningOptions screeningOptions_;

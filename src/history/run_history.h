@@ -54,9 +54,4 @@ std::vector<RunZombie> readRunZombies(QSqlDatabase& database, long long runId);
 // Every zombie of every run, newest run first, each run's in list order.
 std::vector<RunZombie> readEveryRunsZombies(QSqlDatabase& database);
 
-// 检测记录.csv: a header row, then a row per run, as the window lists them; UTF-8 with its mark.
-std::string runHistoryCsv(const std::vector<RunSummary>& runs);
-// 僵尸粉记录.csv: 开始, 微信名称, 备注名称 (when the run began), 类型, 所给备注.
-std::string zombieHistoryCsv(const std::vector<RunZombie>& zombies);
-
 }  // namespace velmo

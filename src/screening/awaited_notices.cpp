@@ -5,7 +5,6 @@
 #include "core/main_view.h"
 #include "core/wait.h"
 #include "text/code_pages.h"
-#include "screening/result_marks.h"
 #include "screening/screening_context.h"
 
 namespace velmo {
@@ -35,10 +34,10 @@ void AwaitedNotices::settle(const ScreeningContext& context) {
     ListTable& rows = context.state.friendRows();
     std::erase_if(awaited_, [&](const Awaited& a) {
         if (context.stopped()) return false;  // a stopped run judges nobody
-        const Text result = rows.cell(a.row, ProgramState::kResultColumn);
-        if (result == resultMarks().zombie) return true;
+        const FriendResult result = rows.result(a.row);
+        if (result == FriendResult::zombie) return true;
         if (quietRound <= a.roundAtSend && now - a.sentAt < noticeLimit()) return false;
-        if (result == resultMarks().fan) {
+        if (result == FriendResult::fan) {
             rows.setTicked(a.row, false);
             context.state.runJournal().friendJudged(a.key, FriendOutcome::fan, ZombieKind::unknown);
         }

@@ -21,7 +21,7 @@ public:
     // The friend in that row (from 0) got its text while the sync loop was in round `roundAtSend`.
     // A friend texted again waits anew.
     void add(const FriendKey& key, int row, std::int64_t roundAtSend);
-    // Judges those whose wait is over: a friend whose row still reads "粉丝" is a fan, unticked and
+    // Judges those whose wait is over: a friend still judged a fan stays one, unticked and
     // journaled; a zombie was journaled by its notice; a refused text left its friend unjudged.
     void settle(const ScreeningContext& context);
     // Waits, saying so in the status bar, until every friend is settled. False when stopped first.

@@ -4,7 +4,6 @@
 
 #include "core/program_state.h"
 #include "screening/remark_names.h"
-#include "screening/result_marks.h"
 
 namespace velmo {
 
@@ -13,7 +12,7 @@ BrokenOffRun BrokenOffRun::capture(ProgramState& state, const std::vector<int>& 
     const ListTable& rows = state.friendRows();
     const std::vector<ContactRecord> friends = state.contacts().friends();
     const std::vector<bool> ticks = rows.ticks();
-    const std::vector<Text> results = rows.column(ProgramState::kResultColumn);
+    const std::vector<FriendResult> results = rows.results();
     std::vector<bool> awaited(friends.size());
     for (const int row : awaitedRows) {
         if (row >= 0 && static_cast<std::size_t>(row) < awaited.size()) awaited[static_cast<std::size_t>(row)] = true;
@@ -21,16 +20,16 @@ BrokenOffRun BrokenOffRun::capture(ProgramState& state, const std::vector<int>& 
     for (std::size_t i = 0; i < friends.size() && i < ticks.size() && i < results.size(); ++i) {
         Outcome outcome;
         const FriendKey key = FriendKey::of(friends[i]);
-        if (awaited[i] && results[i] != resultMarks().zombie) {  // a text a stop let finish has no mark yet
+        if (awaited[i] && results[i] != FriendResult::zombie) {  // a text a stop let finish has no mark yet
             outcome = Outcome::waiting;
-        } else if (results[i] == resultMarks().zombie) {
+        } else if (results[i] == FriendResult::zombie) {
             outcome = Outcome::zombie;
             if (isZombieRemark(friends[i].remarkName)) {
                 run.zombieRemarks_[friends[i].remarkName].push_back({key, run.byKey_[key].size()});
             }
-        } else if (!ticks[i] && results[i] == resultMarks().fan) {
+        } else if (!ticks[i] && results[i] == FriendResult::fan) {
             outcome = Outcome::fan;
-        } else if (!ticks[i] && results[i].empty()) {
+        } else if (!ticks[i] && results[i] == FriendResult::none) {
             outcome = Outcome::leftOut;
         } else {
             ++run.friends_;  // ticked, not yet judged
@@ -115,17 +114,17 @@ BrokenOffRun::Restored BrokenOffRun::restoreInto(ProgramState& state) const {
         const int row = static_cast<int>(i);
         switch (judgedBefore->outcome) {
             case Outcome::fan:
-                rows.setCell(row, ProgramState::kResultColumn, resultMarks().fan);
+                rows.setResult(row, FriendResult::fan);
                 rows.setTicked(row, false);
                 ++restored.judged;
                 break;
             case Outcome::waiting:
-                rows.setCell(row, ProgramState::kResultColumn, resultMarks().fan);
+                rows.setResult(row, FriendResult::fan);
                 rows.setTicked(row, false);
                 restored.awaitedRows.push_back(row);
                 break;
             case Outcome::zombie:
-                rows.setCell(row, ProgramState::kResultColumn, resultMarks().zombie);
+                rows.setResult(row, FriendResult::zombie);
                 rows.setTicked(row, true);
                 state.contacts().markZombie(record.userName);
                 state.zombieList().rename(judgedBefore->userName, record.userName);

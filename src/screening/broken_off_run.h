@@ -18,8 +18,8 @@ struct ContactRecord;
 
 class BrokenOffRun {
 public:
-    // What the friend list shows now: fans (unticked, "粉丝"), zombies ("僵尸"), and friends the run
-    // left out (unticked, no result). A ticked friend without a result, or with "粉丝" (its text
+    // What the friend list shows now: fans (unticked), zombies, and friends the run
+    // left out (unticked, no result). A ticked friend without a result, or judged a fan (its text
     // went out but the run broke off before its judgement), is not yet judged.
     // `awaitedRows`: friends texted whose verdict the run still awaited; they are waited for again, not texted.
     static BrokenOffRun capture(ProgramState& state, const std::vector<int>& awaitedRows);
@@ -31,7 +31,7 @@ public:
     // not for sure stays ticked and unjudged. Of look-alikes (friends alike in every kept field), as many as
     // were judged get those outcomes back, in list order, the others are texted. The zombie
     // list's rows follow their friends to the new UserNames.
-    // A friend texted whose verdict was still awaited reads "粉丝" for now, unticked, and is waited for again.
+    // A friend texted whose verdict was still awaited is judged a fan for now, unticked, and is waited for again.
     struct Restored {
         int judged = 0;                // friends found judged
         std::vector<int> awaitedRows;  // friends found waiting for their verdict

@@ -12,7 +12,6 @@
 #include "text/code_pages.h"
 #include "screening/remark_names.h"
 #include "screening/remark_readback.h"
-#include "screening/result_marks.h"
 #include "screening/run_progress.h"
 #include "screening/screening_context.h"
 #include "core/service_ret.h"
@@ -77,11 +76,11 @@ bool remarkZombiesAfterRun(const ScreeningContext& context) {
     static const Text remarking = fromUtf8("备注僵尸…");
     context.view.setStatusText(StatusPart::message, remarking);
     ListTable& rows = context.state.friendRows();
-    const int total = rows.countCells(ProgramState::kResultColumn, resultMarks().zombie);
+    const int total = rows.countResults(FriendResult::zombie);
     // A friend who is no zombie now may hold a zombie remark from earlier: the numbers go on after it.
     int firstNumber = 0;
     for (int row = 0; row < rows.rowCount(); ++row) {
-        if (rows.cell(row, ProgramState::kResultColumn) == resultMarks().zombie) continue;
+        if (rows.result(row) == FriendResult::zombie) continue;
         const auto record = context.state.contacts().friendAt(static_cast<std::size_t>(row));
         if (record && isZombieRemark(record->remarkName)) {
             firstNumber = std::max(firstNumber, zombieNumberOf(record->remarkName) + 1);
@@ -90,7 +89,7 @@ bool remarkZombiesAfterRun(const ScreeningContext& context) {
     int remarked = 0;
     std::vector<RemarkGiven> given;
     for (int row = 0; row < rows.rowCount(); ++row) {
-        if (rows.cell(row, ProgramState::kResultColumn) != resultMarks().zombie) continue;
+        if (rows.result(row) != FriendResult::zombie) continue;
         const auto record = context.state.contacts().friendAt(static_cast<std::size_t>(row));
         const Text userName = record ? record->userName : Text();
         const Text remark = zombieRemarkName(firstNumber + remarked);
@@ -129,11 +128,11 @@ bool remarkAllFriends(const ScreeningContext& context) {
         const int row = static_cast<int>(i);
         if (!rows.ticked(row)) continue;
         if (remarkPrefixState(record->remarkName) == -1) {
-            rows.setCell(row, ProgramState::kResultColumn, resultMarks().skipped);
+            rows.setResult(row, FriendResult::skipped);
         } else {
             const int ret = setRemarkName(context, record->userName, sexRegionRemarkName(*record));
             if (context.stopped()) return false;
-            rows.setCell(row, ProgramState::kResultColumn, ret != 0 ? resultMarks().failed : resultMarks().remarked);
+            rows.setResult(row, ret != 0 ? FriendResult::failed : FriendResult::remarked);
             remarked += ret == 0 ? 1 : 0;
             if (!waitFor(sendIntervalNow(context), context.stop)) return false;
         }

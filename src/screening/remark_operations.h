@@ -21,13 +21,13 @@ std::string remarkBody(const SessionState& session, const Text& userName, const 
 // its zombie-list row at once.
 int setRemarkName(const ScreeningContext& context, const Text& userName, const Text& remark);
 
-// Gives every row marked "僵尸" a numbered zombie remark, from 0000 in list
+// Gives every friend judged a zombie a numbered zombie remark, from 0000 in list
 // order; a failed one is tried again after the failure countdown. Then reads
 // the remarks back and shows what the service holds; the status bar adds
 // "，N个备注未生效" for those it did not keep. False when stopped first.
 bool remarkZombiesAfterRun(const ScreeningContext& context);
 // Gives every ticked friend without a sex label the remark sex-region-name,
-// writing "已备注", "失败" or "跳过" into its result cell. False when stopped first.
+// setting its result to remarked, failed or skipped. False when stopped first.
 bool remarkAllFriends(const ScreeningContext& context);
 class MainView;
 // A friend's new remark name, as the user typed it.

@@ -3,7 +3,6 @@
 #include "core/program_state.h"
 #include "text/code_pages.h"
 #include "screening/remark_names.h"
-#include "screening/result_marks.h"
 
 namespace velmo {
 
@@ -12,14 +11,14 @@ Text sendingText(int number, int total, const Text& nickName) {
 }
 
 Text runSummaryText(ProgramState& state, const RunComparison& comparison) {
-    const std::vector<Text> results = state.friendRows().column(ProgramState::kResultColumn);
+    const std::vector<FriendResult> results = state.friendRows().results();
     int checked = 0;
     int zombies = 0;
     int remarked = 0;
     for (std::size_t i = 0; i < results.size(); ++i) {
-        if (results[i].empty()) continue;
+        if (results[i] == FriendResult::none) continue;
         ++checked;
-        if (results[i] != resultMarks().zombie) continue;
+        if (results[i] != FriendResult::zombie) continue;
         ++zombies;
         const auto record = state.contacts().friendAt(i);
         if (record && isZombieRemark(record->remarkName)) ++remarked;

@@ -12,7 +12,6 @@
 #include "screening/remark_operations.h"
 #include "screening/remark_names.h"
 #include "screening/screening_context.h"
-#include "screening/result_marks.h"
 #include "screening/run_confirmation.h"
 #include "screening/screening_run.h"
 #include "screening/text_sender.h"
@@ -172,7 +171,7 @@ bool ScreeningCommands::confirmStart(bool screening, bool resuming, int leftToda
     int friends = 0;
     for (int row = 0; row < rows.rowCount(); ++row) {
         // Going on, the zombies found before the break stay ticked but get no text.
-        friends += rows.ticked(row) && (!resuming || rows.cell(row, ProgramState::kResultColumn).empty()) ? 1 : 0;
+        friends += rows.ticked(row) && (!resuming || rows.result(row) == FriendResult::none) ? 1 : 0;
     }
     const ScreeningOptions options = state_.screeningOptions();
     const int interval = leadingNumber(options.sendInterval);
@@ -193,10 +192,10 @@ std::optional<bool> ScreeningCommands::askToResume() {
 Text ScreeningCommands::howFarStopped() const {
     // Judged: every row with a result; still to do: the ticked rows without one.
     const ListTable& rows = state_.friendRows();
-    const int judged = rows.rowCount() - rows.countCells(ProgramState::kResultColumn, {});
+    const int judged = rows.rowCount() - rows.countResults(FriendResult::none);
     int toDo = 0;
     for (int row = 0; row < rows.rowCount(); ++row) {
-        toDo += rows.ticked(row) && rows.cell(row, ProgramState::kResultColumn).empty() ? 1 : 0;
+        toDo += rows.ticked(row) && rows.result(row) == FriendResult::none ? 1 : 0;
     }
     return texts().checkedSoFar + std::to_string(judged) + "/" + std::to_string(judged + toDo) + texts().people;
 }
@@ -237,12 +236,12 @@ std::optional<BrokenOffRun> ScreeningCommands::adoptJournaledRun(std::optional<U
 
 void ScreeningCommands::listRestoredZombies() {
     const std::vector<ContactRecord> friends = state_.contacts().friends();
-    const std::vector<Text> results = state_.friendRows().column(ProgramState::kResultColumn);
+    const std::vector<FriendResult> results = state_.friendRows().results();
     ZombieList& zombies = state_.zombieList();
     zombies.clear();
     int count = 0;
     for (std::size_t i = 0; i < friends.size() && i < results.size(); ++i) {
-        if (results[i] != resultMarks().zombie) continue;
+        if (results[i] != FriendResult::zombie) continue;
         const Text remark = isZombieRemark(friends[i].remarkName) ? friends[i].remarkName : zombieRemarkName(count + 1);
         const auto byKey = journaledKinds_.find(FriendKey::of(friends[i]));
         const auto byRemark = journaledKindsByRemark_.find({friends[i].nickName, friends[i].remarkName});

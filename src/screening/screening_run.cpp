@@ -12,7 +12,6 @@
 #include "screening/compared_friends.h"
 #include "screening/daily_cap.h"
 #include "screening/remark_operations.h"
-#include "screening/result_marks.h"
 #include "screening/run_progress.h"
 #include "screening/run_status.h"
 #include "screening/screening_context.h"
@@ -25,7 +24,7 @@ namespace {
 
 constexpr int kPausePollMilliseconds = 500;
 
-// Sends the friend its text and waits the interval; a friend whose row still reads "粉丝" then is unticked,
+// Sends the friend its text and waits the interval; a friend still judged a fan then is unticked,
 // and waits among `notices` for its verdict. A notice that came meanwhile has marked it already.
 bool serveFriend(const ScreeningContext& context, const SendJob& job, int interval, AwaitedNotices& notices,
                  ZombiesToRemark& toRemark) {
@@ -45,7 +44,7 @@ bool serveFriend(const ScreeningContext& context, const SendJob& job, int interv
     if (!waitFor(interval, context.stop) || !giveQueuedRemarks(context, toRemark)) return false;
     // A session that ended meanwhile may have lost this friend's notice: the friend stays unjudged.
     if (context.stopped()) return false;
-    if (context.state.friendRows().cell(row, ProgramState::kResultColumn) == resultMarks().fan) {
+    if (context.state.friendRows().result(row) == FriendResult::fan) {
         context.state.friendRows().setTicked(row, false);
     }
     notices.settle(context);
@@ -70,7 +69,7 @@ bool resendRateLimited(const ScreeningContext& context, const std::vector<SendJo
 void tickLateZombies(const ScreeningContext& context) {
     ListTable& rows = context.state.friendRows();
     for (int row = 0; row < rows.rowCount(); ++row) {
-        if (rows.cell(row, ProgramState::kResultColumn) == resultMarks().zombie) rows.setTicked(row, true);
+        if (rows.result(row) == FriendResult::zombie) rows.setTicked(row, true);
     }
 }
 
@@ -79,7 +78,7 @@ void unlistFriendsAgain(const ScreeningContext& context) {
     ProgramState& state = context.state;
     state.zombieList().keepOnly([&state](const Text& userName) {
         for (const std::size_t position : state.contacts().positionsOf(userName)) {
-            if (state.friendRows().cell(static_cast<int>(position), ProgramState::kResultColumn) != resultMarks().fan) return true;
+            if (state.friendRows().result(static_cast<int>(position)) != FriendResult::fan) return true;
         }
         return false;
     });
@@ -129,7 +128,7 @@ bool waitWhilePaused(const ScreeningContext& context) {
 }
 
 void clearResultColumn(const ScreeningContext& context) {
-    context.state.friendRows().fillColumn(ProgramState::kResultColumn, {});
+    context.state.friendRows().fillResults(FriendResult::none);
 }
 
 bool screeningRun(const ScreeningContext& context, RunStart start, AwaitedNotices& notices, ZombiesToRemark& toRemark) {
@@ -145,7 +144,7 @@ bool screeningRun(const ScreeningContext& context, RunStart start, AwaitedNotice
     context.state.takeRateLimited();  // notices from before this run name no text of it
     toRemark.takeAll();
     context.state.resetTooFrequent();
-    const auto judged = [&rows](int row) { return !rows.cell(row, ProgramState::kResultColumn).empty(); };
+    const auto judged = [&rows](int row) { return rows.result(row) != FriendResult::none; };
     int judgedTicked = 0;  // zombies found before the break; their fans are unticked
     int judgedAll = 0;
     for (int row = 0; resuming && row < rows.rowCount(); ++row) {

@@ -1,5 +1,5 @@
 // The screening run: every ticked friend in list order gets its text; after
-// the interval, a friend whose row still reads "粉丝" is unticked, so the
+// the interval, a friend still judged a fan is unticked, so the
 // ticked rows left are the zombies, who get their numbered remarks at the end,
 // once the notices of every friend texted are in.
 #pragma once

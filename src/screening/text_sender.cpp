@@ -11,7 +11,6 @@
 #include "core/wait.h"
 #include "text/code_pages.h"
 #include "http/request_engine.h"
-#include "screening/result_marks.h"
 #include "screening/screening_context.h"
 #include "core/service_ret.h"
 
@@ -135,7 +134,7 @@ bool sendToFriend(const ScreeningContext& context) {
     }
     if (context.stopped()) return taken;
     // A notice that came in while the text went out has already told the truth about this friend.
-    context.state.friendRows().setCellUnless(job.rowNumber - 1, ProgramState::kResultColumn, resultMarks().fan, resultMarks().zombie);
+    context.state.friendRows().setResultUnless(job.rowNumber - 1, FriendResult::fan, FriendResult::zombie);
     return true;
 }
 

@@ -37,8 +37,8 @@ inline constexpr std::chrono::milliseconds kSendFinishAfterStop{1000};
 // One webwxsendmsg request; the service's Ret (kRequestFailed when there was no usable reply).
 int sendTextMessage(const ScreeningContext& context, const std::string& url, const Text& piece, const SendJob& job);
 // Sends the friend of the current send job its whole text, starting again from
-// the first piece after every failure, then marks its row "粉丝" (a row already
-// marked "僵尸" keeps its mark). Whether the service took the text, whole or in
+// the first piece after every failure, then marks the friend a fan (a friend already
+// found a zombie stays one). Whether the service took the text, whole or in
 // part: a stop lets a piece under way finish but then sends no more and marks
 // nothing. False when there is no text to send (the status bar says so).
 bool sendToFriend(const ScreeningContext& context);

@@ -7,7 +7,6 @@
 #include "text/json_reader.h"
 #include "screening/remark_names.h"
 #include "screening/remark_operations.h"
-#include "screening/result_marks.h"
 #include "screening/screening_context.h"
 #include "screening/text_sender.h"
 #include "screening/zombies_to_remark.h"
@@ -69,8 +68,8 @@ void handleRefusedText(const ScreeningContext& context, const Text& from) {
     bool unjudged = false;
     for (const std::size_t position : context.state.contacts().positionsOf(from)) {
         const int row = static_cast<int>(position);
-        if (rows.cell(row, ProgramState::kResultColumn) == resultMarks().zombie) continue;
-        rows.setCell(row, ProgramState::kResultColumn, {});
+        if (rows.result(row) == FriendResult::zombie) continue;
+        rows.setResult(row, FriendResult::none);
         rows.setTicked(row, true);
         unjudged = true;
     }
@@ -155,8 +154,8 @@ bool markZombieRows(ProgramState& state, const Text& userName) {
     bool marked = false;
     for (const std::size_t position : state.contacts().positionsOf(userName)) {
         const int row = static_cast<int>(position);
-        marked = marked || state.friendRows().cell(row, ProgramState::kResultColumn) != resultMarks().zombie;
-        state.friendRows().setCell(row, ProgramState::kResultColumn, resultMarks().zombie);
+        marked = marked || state.friendRows().result(row) != FriendResult::zombie;
+        state.friendRows().setResult(row, FriendResult::zombie);
     }
     return marked;
 }

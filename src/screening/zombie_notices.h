@@ -1,6 +1,6 @@
 // The message intake: in every new sync reply, the service's system notices
 // that a text went to a friend who deleted or blocked the user. Such a friend
-// is marked "僵尸", added to the zombie list (once) with a numbered remark name
+// is judged a zombie, added to the zombie list (once) with a numbered remark name
 // and, when remarking while sending, put on the list of zombies the run remarks
 // next. A "sending too often" notice puts its friend on the list of texts to send again.
 #pragma once
@@ -24,7 +24,7 @@ void processSyncMessages(const ScreeningContext& context, const JsonReader& sync
 // The run's worker: gives the zombies found meanwhile their remarks. A refused remark waits out the failure
 // pause here, and the end of the run gives it after all. False when stopped first.
 bool giveQueuedRemarks(const ScreeningContext& context, ZombiesToRemark& toRemark);
-// Writes "僵尸" into the result cell of every row of that friend; whether one read otherwise before.
+// Judges every row of that friend a zombie; whether one was judged otherwise before.
 bool markZombieRows(ProgramState& state, const Text& userName);
 // Marks the friend a zombie and lists it in the zombie list, once, with the count.
 void addZombieListRow(const ScreeningContext& context, const Text& userName, const Text& remark, ZombieKind kind);

@@ -95,7 +95,7 @@ TEST_F(Exports, TheSheetReadsBackCellForCellInAnIndependentReader) {
     for (std::size_t i = 0; i < friends.size(); ++i) friends[i].userName = "@" + std::to_string(i);
     state_.contacts().replace(PackedContacts(friends), {});
     state_.friendRows().resetRowCount(3, true);
-    state_.friendRows().setCell(1, ProgramState::kResultColumn, fromUtf8("僵尸"));
+    state_.friendRows().setResult(1, FriendResult::zombie);
     state_.zombieList().add(friends[1].userName, friends[1].nickName, friends[1].remarkName, ZombieKind::blocked);
     constexpr std::int64_t kNoticeTime = 1765000000;
     state_.evidence().noteNotice(friends[1].userName, fromUtf8("消息已发出，但被对方拒收了。\"好\""), kNoticeTime);

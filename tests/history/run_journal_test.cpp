@@ -547,10 +547,6 @@ TEST(RunHistory, ListsRunsNewestFirstAndComparesEachFinishedRunWithTheFinishedRu
     EXPECT_EQ(zombies[0].notice, deletedNotice);
     EXPECT_EQ(zombies[1].nickName, fromUtf8("好友1"));
     EXPECT_TRUE(zombies[1].isNew);
-
-    const std::string csv = runHistoryCsv(runs);
-    EXPECT_TRUE(csv.starts_with("\xEF\xBB\xBF开始,结束,账号,检测人数,删除,拉黑,僵尸,已备注,结束方式,新增,恢复\r\n"));
-    EXPECT_NE(csv.find(",小明,4,2,0,2,0,完成,1,1\r\n"), std::string::npos);
 }
 
 // The daily cap counts the friends each account's runs texted since a time, whichever run texted them.

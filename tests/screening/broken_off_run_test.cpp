@@ -11,7 +11,7 @@
 #include "core/wait.h"
 #include "text/code_pages.h"
 #include "screening/remark_names.h"
-#include "screening/result_marks.h"
+#include "contacts/result_words.h"
 #include "screening/screening_context.h"
 #include "screening/text_sender.h"
 #include "support/recording_view.h"
@@ -34,11 +34,11 @@ protected:
         state_.contacts().replace(PackedContacts(friends), {});
         state_.friendRows().resetRowCount(static_cast<int>(friends.size()), true);
     }
-    void judge(int row, const Text& result, bool ticked) {
-        state_.friendRows().setCell(row, ProgramState::kResultColumn, result);
+    void judge(int row, FriendResult result, bool ticked) {
+        state_.friendRows().setResult(row, result);
         state_.friendRows().setTicked(row, ticked);
     }
-    Text result(int row) { return state_.friendRows().cell(row, ProgramState::kResultColumn); }
+    Text result(int row) { return resultWord(state_.friendRows().result(row)); }
 
     test::TempDir dir_;
     ProgramState state_;
@@ -49,13 +49,13 @@ TEST_F(BrokenOffRunTest, JudgedFriendsAreFoundAgainUnderTheirNewNames) {
     showFriends({person("@a", "阿明"), person("@b", "小红"), person("@c", "张三", "A0000Tarsel检测僵尸0001"),
                  person("@d", "李四"), person("@e", "王五"), person("@f", "同名"), person("@g", "同名"),
                  person("@h", "在途"), person("@i", "老友", "A0000Tarsel检测僵尸0001")});
-    judge(0, resultMarks().fan, false);     // judged a fan
+    judge(0, FriendResult::fan, false);     // judged a fan
     judge(1, {}, false);                    // left out by the user
-    judge(2, resultMarks().zombie, true);   // a zombie, given its remark while sending
-    judge(3, resultMarks().zombie, true);   // a zombie not yet remarked
-    judge(5, resultMarks().fan, false);     // a fan whose key another friend shares
-    judge(7, resultMarks().fan, true);      // its text went out, the run broke off before its judgement
-    judge(8, resultMarks().fan, false);     // a fan with the zombie remark of an earlier run, given again in this one
+    judge(2, FriendResult::zombie, true);   // a zombie, given its remark while sending
+    judge(3, FriendResult::zombie, true);   // a zombie not yet remarked
+    judge(5, FriendResult::fan, false);     // a fan whose key another friend shares
+    judge(7, FriendResult::fan, true);      // its text went out, the run broke off before its judgement
+    judge(8, FriendResult::fan, false);     // a fan with the zombie remark of an earlier run, given again in this one
     const BrokenOffRun run = BrokenOffRun::capture(state_, {});
 
     // The next session: new UserNames, another order, the zombie's remark as the service keeps it.
@@ -68,22 +68,22 @@ TEST_F(BrokenOffRunTest, JudgedFriendsAreFoundAgainUnderTheirNewNames) {
 
     struct Expect {
         int row;
-        Text result;
+        FriendResult result;
         bool ticked;
     };
     const Expect expected[] = {
         {0, {}, true},                     // in flight: sent again
-        {1, resultMarks().fan, false},     // of two look-alikes one was judged: the first takes its outcome
+        {1, FriendResult::fan, false},     // of two look-alikes one was judged: the first takes its outcome
         {2, {}, true},                     // the other is sent
         {3, {}, true},                     // never reached: sent
-        {4, resultMarks().zombie, true},   // by its key
-        {5, resultMarks().zombie, true},   // by the remark Velmo gave, although its nickname changed
+        {4, FriendResult::zombie, true},   // by its key
+        {5, FriendResult::zombie, true},   // by the remark Velmo gave, although its nickname changed
         {6, {}, false},                    // still left out
-        {7, resultMarks().fan, false},
-        {8, resultMarks().fan, false},     // by its key, not by the remark it shares with the zombie
+        {7, FriendResult::fan, false},
+        {8, FriendResult::fan, false},     // by its key, not by the remark it shares with the zombie
     };
     for (const Expect& e : expected) {
-        EXPECT_EQ(result(e.row), e.result) << e.row;
+        EXPECT_EQ(state_.friendRows().result(e.row), e.result) << e.row;
         EXPECT_EQ(state_.friendRows().ticked(e.row), e.ticked) << e.row;
     }
     EXPECT_EQ(state_.contacts().zombieMarks(), (std::vector<bool>{false, false, false, false, true, true, false, false, false}));

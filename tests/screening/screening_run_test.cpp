@@ -313,7 +313,7 @@ TEST_F(ScreeningRoad, PauseHoldsBeforeTheNextFriend) {
     fixture_.program().screening().togglePause();
     EXPECT_EQ(toUtf8(fixture_.view().caption(Caption::按钮_暂停群发)), "暂停");
     ASSERT_TRUE(eventually([&] { return !fixture_.program().screening().running(); }));
-    EXPECT_EQ(fixture_.state().friendRows().countCells(ProgramState::kResultColumn, fromUtf8("僵尸")), 5);
+    EXPECT_EQ(fixture_.state().friendRows().countResults(FriendResult::zombie), 5);
 }
 
 TEST_F(ScreeningRoad, NoFriendIsStartedWhileTheUserDecidesWhetherToStop) {
@@ -503,10 +503,10 @@ TEST_F(ScreeningRoad, AFailedImmediateRemarkCountsDownAndStillListsTheZombie) {
 
 TEST_F(ScreeningRoad, ARunWithNothingToSendDoesNotStartAndSaysWhy) {
     ListTable& rows = fixture_.state().friendRows();
-    rows.setCell(0, ProgramState::kResultColumn, fromUtf8("僵尸"));
+    rows.setResult(0, FriendResult::zombie);
     rows.setTicked(1, false);
     const auto ticks = rows.ticks();
-    const auto results = rows.column(ProgramState::kResultColumn);
+    const auto results = rows.results();
     struct Case {
         const char* what;
         std::optional<std::string> file;
@@ -526,7 +526,7 @@ TEST_F(ScreeningRoad, ARunWithNothingToSendDoesNotStartAndSaysWhy) {
         EXPECT_TRUE(status().starts_with("没有可发送的内容")) << status();
         EXPECT_NE(toUtf8(fixture_.view().caption(Caption::按钮_开始群发)), "停止");
         EXPECT_EQ(rows.ticks(), ticks);
-        EXPECT_EQ(rows.column(ProgramState::kResultColumn), results);
+        EXPECT_EQ(rows.results(), results);
     }
     EXPECT_TRUE(fixture_.sends().empty());
     // A line with something to send is enough: the friends take the lines that have a message.
@@ -619,7 +619,7 @@ TEST_F(ScreeningRoad, APauseOutlastsAFailureCountdown) {
     EXPECT_TRUE(fixture_.program().screening().running());
     fixture_.program().screening().togglePause();
     ASSERT_TRUE(eventually([&] { return !fixture_.program().screening().running(); }));
-    EXPECT_EQ(fixture_.state().friendRows().countCells(ProgramState::kResultColumn, fromUtf8("僵尸")), 5);
+    EXPECT_EQ(fixture_.state().friendRows().countResults(FriendResult::zombie), 5);
 }
 
 // The service ends a session whose sync checks stop: a refused remark's pause holds the run, never the checks.
@@ -752,7 +752,7 @@ TEST_F(SlowNoticeRoad, NoFriendIsAFanBeforeItsNoticesCouldCome) {
     fixture_.program().screening().toggleRun();
     // The notices come in after the stop.
     ASSERT_TRUE(eventually([&] {
-        return fixture_.state().friendRows().countCells(ProgramState::kResultColumn, fromUtf8("僵尸")) == 5;
+        return fixture_.state().friendRows().countResults(FriendResult::zombie) == 5;
     }));
     fixture_.view().answerNextChoices({0, 0});  // 继续, then 开始
     ASSERT_TRUE(fixture_.runToTheEnd());
@@ -916,10 +916,10 @@ TEST_F(ContactsOfARun, AnErrorReplyToARefreshKeepsTheListsTicksAndMarks) {
     ListTable& rows = fixture_.state().friendRows();
     ASSERT_EQ(rows.rowCount(), 20);
     rows.setTicked(2, false);
-    rows.setCell(0, ProgramState::kResultColumn, fromUtf8("僵尸"));
+    rows.setResult(0, FriendResult::zombie);
     const auto names = listedNames();
     const auto ticks = rows.ticks();
-    const auto results = rows.column(ProgramState::kResultColumn);
+    const auto results = rows.results();
 
     // An error reply: an empty list, Seq 0 and more than 100 characters, which is no "not ready yet".
     const auto pagesBefore = fixture_.login().sent(kContactPath).size();
@@ -933,7 +933,7 @@ TEST_F(ContactsOfARun, AnErrorReplyToARefreshKeepsTheListsTicksAndMarks) {
     EXPECT_EQ(fixture_.login().sent(kContactPath).size(), pagesBefore + 1);
     EXPECT_EQ(listedNames(), names);
     EXPECT_EQ(rows.ticks(), ticks);
-    EXPECT_EQ(rows.column(ProgramState::kResultColumn), results);
+    EXPECT_EQ(rows.results(), results);
     EXPECT_EQ(toUtf8(fixture_.view().status(StatusPart::message)), "读取联系人失败：服务回答 Ret 1，好友列表保持原样");
     fixture_.login().answerWith(nullptr);
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/program.h"
+#include "contacts/result_words.h"
 #include "text/code_pages.h"
 #include "text/text_files.h"
 #include "screening/mass_messages.h"
@@ -73,7 +74,8 @@ public:
     SimWebService& service() { return login_.service(); }
     RecordingView& view() { return view_; }
     Program& program() { return program_; }
-    Text resultOf(int row) { return state().friendRows().cell(row, ProgramState::kResultColumn); }
+    // The result as the friend list words it.
+    Text resultOf(int row) { return resultWord(state().friendRows().result(row)); }
     Text userNameOf(int row) { return state().contacts().friendAt(static_cast<std::size_t>(row))->userName; }
     int rowOf(const std::string& userName) { return static_cast<int>(*state().contacts().findFriend(userName)); }
     std::vector<SimRequest> sends() { return login_.sent("/cgi-bin/mmwebwx-bin/webwxsendmsg"); }

@@ -9,6 +9,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "app/history_exports.h"
 #include "app/ui/window_font.h"
 #include "app/ui/qt_text.h"
 #include "app/ui/screen_fit.h"

@@ -4,6 +4,7 @@
 
 #include "app/ui/gui_thread_queue.h"
 #include "app/ui/qt_text.h"
+#include "contacts/result_words.h"
 #include "core/list_table.h"
 
 namespace velmo {
@@ -24,7 +25,10 @@ int ListTableModel::columnCount(const QModelIndex& parent) const {
 
 QVariant ListTableModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid()) return {};
-    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) return qText(table_.cell(index.row(), index.column()));
+    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
+        if (index.column() == table_.resultColumn()) return qText(resultWord(table_.result(index.row())));
+        return qText(table_.cell(index.row(), index.column()));
+    }
     if (role == Qt::CheckStateRole && index.column() == 0) {
         return table_.ticked(index.row()) ? Qt::Checked : Qt::Unchecked;
     }

@@ -1,4 +1,4 @@
-// Shows a core-owned ListTable in a list view: cell texts, and a tick box in
+// Shows a core-owned ListTable in a list view: cell texts (results worded), and a tick box in
 // the first column that the user can toggle. The table's change signals arrive
 // queued on the GUI thread; the row count the view sees changes only then.
 // Changed rows are redrawn at the GUI queue's pace, all of them at once: a

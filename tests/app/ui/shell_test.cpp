@@ -98,7 +98,7 @@ private Q_SLOTS:
         program.state().contacts().replace({person("Bob", "B"), person("alice", "A", 1)}, {});
         fillFriendListView(program.state(), velmo_->view());
         QTRY_COMPARE(controls().超级列表框_好友->model()->rowCount(), 2);
-        program.state().friendRows().setCell(1, ProgramState::kResultColumn, fromUtf8("僵尸"));
+        program.state().friendRows().setResult(1, FriendResult::zombie);
         controls().菜单_标记僵尸->trigger();
         QTRY_COMPARE(velmo_->window().statusPart(1), u"已勾选1个僵尸粉"_s);
         QVERIFY(program.agreesToLose(Program::Loss::closing));
