@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
     const auto runStart = Clock::now();
     const double runCpu = onWorkerThread([&] {
         AwaitedNotices notices;
-        screeningRun(ScreeningContext{state, view, {}}, RunStart::fresh, notices, program.screening().zombiesToRemark());
+        screeningRun(ScreeningContext{state, view, program.screening().runState(), {}}, RunStart::fresh, notices, program.screening().zombiesToRemark());
     });
     const double runSeconds = secondsSince(runStart);
     const int zombies = state.friendRows().countResults(FriendResult::zombie);
@@ -144,7 +144,7 @@ int main(int argc, char** argv) {
         state.friendRows().setResult(zombieRow, FriendResult::none);
         markedAt = 0;
         std::this_thread::sleep_for(200ms);  // the loop is back in its held synccheck
-        const ScreeningContext context{state, view, {}};
+        const ScreeningContext context{state, view, program.screening().runState(), {}};
         sendTextMessage(context, url, fromUtf8("你好"), SendJob{.rowNumber = zombieRow + 1, .userName = zombieName});
         const auto available = Clock::now();
         for (const auto giveUp = Clock::now() + 10s; markedAt == 0;) {

@@ -162,7 +162,7 @@ void Program::resetSession() {
     // A run broken off by the end of the last session keeps its zombies and their numbers to go on with.
     if (!screening_.hasBrokenOffRun()) {
         state_.zombieList().clear();
-        state_.setRemarkSequence(1);
+        screening_.runState().setRemarkSequence(1);
     }
     view_.setCaption(Caption::标签_微信名称, shellTexts().nickName);
     view_.setCaption(Caption::标签_我的性别, shellTexts().sex);
@@ -170,7 +170,7 @@ void Program::resetSession() {
     view_.setHeadImage({});
     view_.setCaption(Caption::标签_僵尸粉数量, state_.zombieList().countCaption());
     view_.setCaption(Caption::标签_好友数量, shellTexts().friendCount);
-    state_.setGroupMembersRead(false);
+    groupMembersRead_ = false;
 }
 
 void Program::logOut() {
@@ -274,7 +274,7 @@ bool Program::loadContactsAndShow(std::stop_token stop, bool withGroupDetails) {
 void Program::restartSyncLoop() {
     syncLoop_.start([this](std::stop_token stop) {
         SyncLoop(state_, [this](const JsonReader& reply, std::stop_token intakeStop) {
-            processSyncMessages(ScreeningContext{state_, view_, std::move(intakeStop)}, reply, screening_.zombiesToRemark());
+            processSyncMessages(ScreeningContext{state_, view_, screening_.runState(), std::move(intakeStop)}, reply, screening_.zombiesToRemark());
         }).run(stop);
     });
 }
@@ -311,10 +311,8 @@ void Program::exportGroupMembers() {
     // Read once a session: the members of the group chats hardly change meanwhile.
     memberExport_.start(
         [this](std::stop_token stop) {
-            if (!state_.groupMembersRead() && readGroupMembers(state_, view_, state_.webClient(stop))) {
-                state_.setGroupMembersRead(true);
-            }
-            return state_.groupMembersRead();
+            if (!groupMembersRead_ && readGroupMembers(state_, view_, state_.webClient(stop))) groupMembersRead_ = true;
+            return groupMembersRead_.load();
         },
         [this](bool read) {
             if (read) writeGroupMemberFile(state_, view_, state_.contacts().groupMembers());
@@ -326,7 +324,7 @@ void Program::editRemarkName(int row) {
     if (!edit) return;
     remarkEdit_.start(
         [this, edit = *edit](std::stop_token stop) {
-            setRemarkName(ScreeningContext{state_, view_, std::move(stop)}, edit.userName, edit.remark);
+            setRemarkName(ScreeningContext{state_, view_, screening_.runState(), std::move(stop)}, edit.userName, edit.remark);
         },
         [] {});
 }
@@ -334,7 +332,7 @@ void Program::editRemarkName(int row) {
 void Program::deleteZombieRemarks() {
     if (remarkDeletion_.running()) return;
     remarkDeletion_.start(
-        [this](std::stop_token stop) { return velmo::deleteZombieRemarks(ScreeningContext{state_, view_, std::move(stop)}); },
+        [this](std::stop_token stop) { return velmo::deleteZombieRemarks(ScreeningContext{state_, view_, screening_.runState(), std::move(stop)}); },
         [this](std::optional<ZombieRemarksDeleted> result) {
             if (result) view_.showMessage(zombieRemarksDeletedText(*result));
         });
@@ -361,9 +359,9 @@ bool Program::agreesToLose(Loss loss) {
         case Loss::closing: question = "关闭窗口将停止正在进行的操作，窗口中的检测结果也不再显示。确定关闭吗？"; break;
     }
     // No friend is started while the user decides: what is asked about must not grow meanwhile.
-    state_.holdScreening(true);
+    screening_.runState().hold(true);
     const bool agreed = view_.askChoice(fromUtf8(question), {ok, cancel}) == 0;
-    state_.holdScreening(false);
+    screening_.runState().hold(false);
     return agreed;
 }
 

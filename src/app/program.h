@@ -5,6 +5,7 @@
 
 #include <QObject>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <stop_token>
@@ -137,6 +138,7 @@ private:
     BackgroundTask memberExport_;
     BackgroundTask remarkDeletion_;
     BackgroundTask remarkEdit_;
+    std::atomic<bool> groupMembersRead_{false};  // once a session: the members hardly change meanwhile
     Text loginCaption_;
 };
 

@@ -47,19 +47,11 @@ struct SessionState {
     std::string syncKeyQuery;
     std::string syncKeyList;
     std::string syncKeyCount;
-    Text sessionReply;
     int syncRound = 1;
     bool ended = false;  // the service ended this session; a new login is needed
     // The last synccheck round (its syncCounter) that came back with nothing new: every notice of a text
     // sent before that round began has come in by then.
     std::int64_t lastQuietRound = 0;
-};
-
-// The friend the screening run is sending to.
-struct SendJob {
-    int rowNumber = 0;  // position in the friend list, from 1; its row is one less
-    Text userName;
-    int sequence = 0;  // how many ticked friends the run has reached, this one included
 };
 
 // The settings the user makes with the main window's controls, as texts where
@@ -128,34 +120,6 @@ public:
     // The lines of the mass-message file, in order.
     std::vector<Text> massMessageLines() const;
     void setMassMessageLines(std::vector<Text> lines);
-    SendJob currentSendJob() const;
-    void setCurrentSendJob(SendJob job);
-    // Friends the service told "sending too often"; the run sends to them again.
-    void noteRateLimited(const Text& userName);
-    std::vector<Text> takeRateLimited();
-
-    // Counts a refusal as too frequent in the run going on; the count so far, this one included.
-    int noteTooFrequent();
-    // A new run starts with no refusals.
-    void resetTooFrequent();
-    // Counts a refusal as too frequent that came at the longest pause; how many came so in a row.
-    int noteRefusalAtLongestPause();
-    // The service took a text: refusals in a row start again from none.
-    void noteTextTaken();
-
-    void setRemarkSequence(int value);
-    // The number for the next zombie found, counting it as used.
-    int takeRemarkNumber();
-    // Whether the screening run waits before its next friend: the user paused
-    // it, or a failure countdown holds it.
-    bool screeningPaused() const;
-    // The user's pause ("暂停" / "继续"); a countdown ending never lifts it.
-    void setScreeningPaused(bool paused);
-    // A failure countdown holds the run while it lasts; holds from several threads add up.
-    void holdScreening(bool hold);
-    bool groupMembersRead() const;
-    void setGroupMembersRead(bool read);
-
     std::chrono::system_clock::time_point startTime() const;
     void setStartTime(std::chrono::system_clock::time_point time);
 
@@ -188,14 +152,6 @@ private:
     FriendEvidenceStore evidence_;
     ScreeningOptions screeningOptions_;
     std::vector<Text> massMessageLines_;
-    SendJob currentSendJob_;
-    std::vector<Text> rateLimited_;
-    int remarkSequence_ = 1;
-    int tooFrequentInRun_ = 0;
-    int refusalsAtLongestInARow_ = 0;
-    bool screeningPaused_ = false;
-    int screeningHolds_ = 0;
-    bool groupMembersRead_ = false;
     bool traceEnabled_ = false;
     std::chrono::system_clock::time_point startTime_;
 };

@@ -118,7 +118,7 @@ bool remarkZombiesAfterRun(const ScreeningContext& context) {
 }
 
 bool remarkAllFriends(const ScreeningContext& context) {
-    context.state.resetTooFrequent();
+    context.run.resetTooFrequent();
     ListTable& rows = context.state.friendRows();
     RunProgress progress(context.view, rows.tickedCount());
     int remarked = 0;

@@ -148,7 +148,7 @@ void ScreeningCommands::launch(bool screening, bool resuming, const std::vector<
             journal.runEnded(RunEnd::abandoned);
             // The zombies of the old run were kept for it; a new run finds them anew.
             state_.zombieList().clear();
-            state_.setRemarkSequence(1);
+            run_.setRemarkSequence(1);
         }
         brokenOff_.reset();
         journalRunId_ = 0;
@@ -251,12 +251,12 @@ void ScreeningCommands::listRestoredZombies() {
         zombies.add(friends[i].userName, friends[i].nickName, remark, kind);
         ++count;
     }
-    state_.setRemarkSequence(count + 1);
+    run_.setRemarkSequence(count + 1);
     view_.setCaption(Caption::标签_僵尸粉数量, zombies.countCaption());
 }
 
 void ScreeningCommands::run(std::stop_token stop, bool screening, bool resuming) {
-    const ScreeningContext context{state_, view_, stop};
+    const ScreeningContext context{state_, view_, run_, stop};
     const bool finished = screening ? screeningRun(context, resuming ? RunStart::resume : RunStart::fresh, awaited_, toRemark_)
                                     : remarkAllFriends(context);
     // Ended by "停止" or the end of the session (whoever stopped it has set the caption and told the
@@ -293,14 +293,14 @@ void ScreeningCommands::logOut() {
 
 void ScreeningCommands::togglePause() {
     pauseShown_ = !pauseShown_;
-    state_.setScreeningPaused(pauseShown_);
+    run_.setPaused(pauseShown_);
     view_.setCaption(Caption::按钮_暂停群发, pauseShown_ ? texts().resume : texts().pause);
     if (running_) view_.setStatusText(StatusPart::message, pauseShown_ ? texts().paused : texts().goingOn);
 }
 
 void ScreeningCommands::resetPause() {
     pauseShown_ = false;
-    state_.setScreeningPaused(false);
+    run_.setPaused(false);
     view_.setCaption(Caption::按钮_暂停群发, texts().pause);
 }
 

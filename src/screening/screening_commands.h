@@ -13,6 +13,7 @@
 #include "core/zombie_list.h"
 #include "screening/awaited_notices.h"
 #include "screening/broken_off_run.h"
+#include "screening/run_state.h"
 #include "screening/zombies_to_remark.h"
 
 namespace velmo {
@@ -42,6 +43,8 @@ public:
     // unjudged, and is kept to go on in the next session; a remark-all run just ends.
     void breakOff();
     bool hasBrokenOffRun() const { return brokenOff_.has_value(); }
+    // What the run shares between its threads; the remark commands and the message intake use it too.
+    RunState& runState() { return run_; }
     // Where the message intake puts the zombies it found for the run to remark while sending.
     ZombiesToRemark& zombiesToRemark() { return toRemark_; }
     // The user's own log-out: a run going on stops; the journal keeps it to go on with after a login.
@@ -80,6 +83,7 @@ private:
 
     ProgramState& state_;
     MainView& view_;
+    RunState run_;
     std::atomic<bool> running_{false};  // what the start button's caption says: "停止" while true
     bool pauseShown_ = false;           // the pause button reads "继续"
     bool screeningRunning_ = false;     // the run going is a screening run, not remark-all; GUI thread

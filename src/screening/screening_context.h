@@ -1,5 +1,5 @@
-// What a screening operation works with: the program state, the windows, and
-// the stop that ends it. Every request and wait of the operation observes the
+// What a screening operation works with: the program state, the windows, the
+// run's shared state, and the stop that ends it. Every request and wait of the operation observes the
 // stop; once it is requested the operation sends nothing more and changes no
 // cell, tick or caption.
 #pragma once
@@ -7,6 +7,7 @@
 #include <stop_token>
 
 #include "core/program_state.h"
+#include "screening/run_state.h"
 
 namespace velmo {
 
@@ -15,6 +16,7 @@ class MainView;
 struct ScreeningContext {
     ProgramState& state;
     MainView& view;
+    RunState& run;
     std::stop_token stop;
 
     WebClient web() const { return state.webClient(stop); }

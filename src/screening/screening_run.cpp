@@ -32,8 +32,7 @@ bool serveFriend(const ScreeningContext& context, const SendJob& job, int interv
     const FriendKey key = record ? FriendKey::of(*record, static_cast<std::size_t>(job.rowNumber)) : FriendKey{};
     RunJournalPort& journal = context.state.runJournal();
     journal.friendSent(key);
-    context.state.setCurrentSendJob(job);
-    const bool taken = sendToFriend(context);
+    const bool taken = sendToFriend(context, job);
     // The service took the text: from here on the friend is not texted again, only waited for.
     const int row = job.rowNumber - 1;
     if (taken) {
@@ -55,7 +54,7 @@ bool serveFriend(const ScreeningContext& context, const SendJob& job, int interv
 // after the failure countdown, until none is refused.
 bool resendRateLimited(const ScreeningContext& context, const std::vector<SendJob>& served, int interval,
                        AwaitedNotices& notices, ZombiesToRemark& toRemark) {
-    for (auto refused = context.state.takeRateLimited(); !refused.empty(); refused = context.state.takeRateLimited()) {
+    for (auto refused = context.run.takeRateLimited(); !refused.empty(); refused = context.run.takeRateLimited()) {
         if (!failureCountdownHoldingTheRun(context, FailureKind::tooFrequent)) return false;
         for (const SendJob& job : served) {
             if (std::find(refused.begin(), refused.end(), job.userName) == refused.end()) continue;
@@ -121,7 +120,7 @@ void journalRunStart(const ScreeningContext& context) {
 }  // namespace
 
 bool waitWhilePaused(const ScreeningContext& context) {
-    while (context.state.screeningPaused()) {
+    while (context.run.paused()) {
         if (!waitFor(kPausePollMilliseconds, context.stop)) return false;
     }
     return !context.stopped();
@@ -141,9 +140,9 @@ bool screeningRun(const ScreeningContext& context, RunStart start, AwaitedNotice
         journalRunStart(context);
     }
     context.state.evidence().clear();  // a resumed run's earlier notices come back from the journal at its end
-    context.state.takeRateLimited();  // notices from before this run name no text of it
+    context.run.takeRateLimited();  // notices from before this run name no text of it
     toRemark.takeAll();
-    context.state.resetTooFrequent();
+    context.run.resetTooFrequent();
     const auto judged = [&rows](int row) { return rows.result(row) != FriendResult::none; };
     int judgedTicked = 0;  // zombies found before the break; their fans are unticked
     int judgedAll = 0;

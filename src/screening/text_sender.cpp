@@ -107,8 +107,7 @@ int sendTextMessage(const ScreeningContext& context, const std::string& url, con
     return serviceRet(replyText);
 }
 
-bool sendToFriend(const ScreeningContext& context) {
-    const SendJob job = context.state.currentSendJob();
+bool sendToFriend(const ScreeningContext& context, const SendJob& job) {
     const std::vector<Text> pieces =
         messagePieces(pickMassText(sendableLines(context.state.massMessageLines()), job.sequence));
     if (pieces.empty()) {
@@ -123,7 +122,7 @@ bool sendToFriend(const ScreeningContext& context) {
         const int ret = sendTextMessage(context, url, pieces[i], job);
         if (isSessionEndCode(ret)) context.state.reportSessionEnded(session.sid, ret);
         taken = taken || ret == 0;
-        if (ret == 0) context.state.noteTextTaken();
+        if (ret == 0) context.run.noteTextTaken();
         if (context.stopped()) return taken;
         if (ret != 0) {
             if (!failureCountdown(context, failureKindOf(ret))) return taken;
@@ -158,12 +157,12 @@ bool failureCountdown(const ScreeningContext& context, FailureKind kind) {
     static const Text secondsThen = fromUtf8("秒，倒计时:");
     if (context.stopped()) return false;
     const int basePause = leadingNumber(context.state.screeningOptions().failurePause);
-    const int refusals = kind == FailureKind::tooFrequent ? context.state.noteTooFrequent() : 0;
+    const int refusals = kind == FailureKind::tooFrequent ? context.run.noteTooFrequent() : 0;
     const int seconds = failurePauseSeconds(basePause, kind, refusals);
     // The service keeps refusing even at the longest pause: the account needs a longer rest than a pause.
     if (kind == FailureKind::tooFrequent && seconds >= kLongestPauseSeconds &&
-        context.state.noteRefusalAtLongestPause() >= kRefusalsBeforeCoolDown) {
-        context.state.noteTextTaken();
+        context.run.noteRefusalAtLongestPause() >= kRefusalsBeforeCoolDown) {
+        context.run.noteTextTaken();
         return coolDown(context);
     }
     const Text label = seconds != basePause ? doubled + std::to_string(seconds) + secondsThen : countdown;
@@ -193,9 +192,9 @@ Text coolDownText(int minutes) {
 }
 
 bool failureCountdownHoldingTheRun(const ScreeningContext& context, FailureKind kind) {
-    context.state.holdScreening(true);
+    context.run.hold(true);
     const bool waited = failureCountdown(context, kind);
-    context.state.holdScreening(false);
+    context.run.hold(false);
     return waited;
 }
 

@@ -34,14 +34,21 @@ std::string sendMessageBody(const SessionState& session, const Text& piece, cons
 // Longer than this, the stop (and the window, which waits for it) is not held.
 inline constexpr std::chrono::milliseconds kSendFinishAfterStop{1000};
 
+// The friend the screening run is sending to.
+struct SendJob {
+    int rowNumber = 0;  // position in the friend list, from 1; its row is one less
+    Text userName;
+    int sequence = 0;  // how many ticked friends the run has reached, this one included
+};
+
 // One webwxsendmsg request; the service's Ret (kRequestFailed when there was no usable reply).
 int sendTextMessage(const ScreeningContext& context, const std::string& url, const Text& piece, const SendJob& job);
-// Sends the friend of the current send job its whole text, starting again from
+// Sends the job's friend its whole text, starting again from
 // the first piece after every failure, then marks the friend a fan (a friend already
 // found a zombie stays one). Whether the service took the text, whole or in
 // part: a stop lets a piece under way finish but then sends no more and marks
 // nothing. False when there is no text to send (the status bar says so).
-bool sendToFriend(const ScreeningContext& context);
+bool sendToFriend(const ScreeningContext& context, const SendJob& job);
 // Why a send or a remark failed: the service refusing it as too frequent (Ret 1205, or its
 // "发送消息过于频繁" notice) is answered with longer and longer pauses.
 enum class FailureKind { other, tooFrequent };

@@ -54,7 +54,7 @@ void handleZombieNotice(const ScreeningContext& context, const Text& from, Zombi
         addZombieListRow(context, from, {}, kind);
         return;
     }
-    const Text remark = zombieRemarkName(context.state.takeRemarkNumber());
+    const Text remark = zombieRemarkName(context.run.takeRemarkNumber());
     if (context.state.screeningOptions().remarkWhileSending) toRemark.add(from, remark);
     addZombieListRow(context, from, remark, kind);
 }
@@ -62,7 +62,7 @@ void handleZombieNotice(const ScreeningContext& context, const Text& from, Zombi
 // The service refused the friend's text by notice: it never arrived, so the friend is not judged (a zombie
 // found by an earlier text stays one). Ticked again, it gets its text after the pause, or waits for the next run.
 void handleRefusedText(const ScreeningContext& context, const Text& from) {
-    context.state.noteRateLimited(from);
+    context.run.noteRateLimited(from);
     const FriendKey key = journalKeyOf(context.state, from);
     ListTable& rows = context.state.friendRows();
     bool unjudged = false;

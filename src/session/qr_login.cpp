@@ -139,10 +139,10 @@ LoginResult QrLogin::waitForConfirmation(std::stop_token stop) {
 }
 
 LoginResult QrLogin::initialiseSession(const WebClient& web, std::stop_token stop) {
-    initSession(state_, web);
+    const JsonReader initReply = initSession(state_, web);
     if (stop.stop_requested()) return LoginResult::stopped;
     const RequestFailure initFailure = web.lastFailure();
-    readSelfProfile(state_, web, view_);
+    readSelfProfile(state_, web, view_, initReply);
     if (stop.stop_requested()) return LoginResult::stopped;
     const Text nickName = state_.session().selfNickName;
     if (nickName.empty() || nickName == "null") {
@@ -154,7 +154,7 @@ LoginResult QrLogin::initialiseSession(const WebClient& web, std::stop_token sto
     std::int64_t counter = 0;
     std::from_chars(stamp.data(), stamp.data() + stamp.size(), counter);
     state_.updateSession([counter](SessionState& s) { s.syncCounter = counter; });
-    readSyncKey(state_);
+    readSyncKey(state_, initReply);
     return LoginResult::loggedIn;
 }
 

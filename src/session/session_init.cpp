@@ -28,22 +28,21 @@ void storeSyncKey(ProgramState& state, const SyncKeyForms& forms) {
 
 }  // namespace
 
-void initSession(ProgramState& state, const WebClient& web) {
+JsonReader initSession(ProgramState& state, const WebClient& web) {
     const SessionState session = state.session();
     // The page sends an empty Skey here although the skey is already known.
     const std::string body =
         fillTemplate(kInitTemplate, {{"#uin", session.uin}, {"#sid", session.sid}, {"#skey", ""}, {"#d", newDeviceId()}});
     const std::string url = session.baseUrl + "/cgi-bin/mmwebwx-bin/webwxinit?r=" + timestampText();
     const Text reply = web.httpPostText(url, body);
-    if (web.stopToken().stop_requested()) return;
-    state.updateSession([&reply](SessionState& s) { s.sessionReply = reply; });
+    if (web.stopToken().stop_requested()) return JsonReader::fromText({});
     state.writeTrace("5", reply);
     state.writeTrace("5++", [&] { return url + "\r\n\r\n" + state.cookieJar().text() + "\r\n\r\n" + body; });
+    return JsonReader::fromText(reply);
 }
 
-void readSelfProfile(ProgramState& state, const WebClient& web, MainView& view) {
+void readSelfProfile(ProgramState& state, const WebClient& web, MainView& view, const JsonReader& reply) {
     const SessionState session = state.session();
-    const auto reply = JsonReader::fromText(session.sessionReply);
     const Text nickName = removeQuotes(reply["User.NickName"].raw());
     const Text userName = removeQuotes(reply["User.UserName"].raw());
     const Text sex = sexText(removeQuotes(reply["User.Sex"].raw()));
@@ -84,8 +83,6 @@ SyncKeyForms syncKeyForms(const JsonReader& reply) {
     }
     return forms;
 }
-
-void readSyncKey(ProgramState& state) { readSyncKey(state, JsonReader::fromText(state.session().sessionReply)); }
 
 void readSyncKey(ProgramState& state, const JsonReader& reply) { storeSyncKey(state, syncKeyForms(reply)); }
 

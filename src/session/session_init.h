@@ -4,11 +4,11 @@
 
 #include <string>
 
+#include "text/json_reader.h"
 #include "text/text_ops.h"
 
 namespace velmo {
 
-class JsonReader;
 class MainView;
 class ProgramState;
 class WebClient;
@@ -19,14 +19,12 @@ struct SyncKeyForms {
     std::string count;  // "2"
 };
 
-// POSTs webwxinit and keeps the reply as the session reply.
-void initSession(ProgramState& state, const WebClient& web);
-// Reads nickname, user name and sex from the session reply, fetches the head
+// POSTs webwxinit; its reply, parsed once (empty when stopped).
+JsonReader initSession(ProgramState& state, const WebClient& web);
+// Reads nickname, user name and sex from the webwxinit reply, fetches the head
 // image and fills the profile panel.
-void readSelfProfile(ProgramState& state, const WebClient& web, MainView& view);
-// Replaces the SyncKey forms from the session reply.
-void readSyncKey(ProgramState& state);
-// The same from a reply already parsed.
+void readSelfProfile(ProgramState& state, const WebClient& web, MainView& view, const JsonReader& initReply);
+// Replaces the SyncKey forms from a reply.
 void readSyncKey(ProgramState& state, const JsonReader& reply);
 // The same when the reply holds a SyncKey with at least one key; else the forms stay as they are.
 void readSyncKeyIfValid(ProgramState& state, const JsonReader& reply);

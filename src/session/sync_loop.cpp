@@ -108,10 +108,7 @@ bool SyncLoop::syncMessages(std::stop_token stop) {
     const Text reply = web.httpPostText(url, body);
     if (stop.stop_requested()) return false;
     int round = 0;
-    state_.updateSession([&](SessionState& s) {
-        s.sessionReply = reply;
-        round = s.syncRound++;
-    });
+    state_.updateSession([&](SessionState& s) { round = s.syncRound++; });
     // Parsed once for the SyncKey and the intake, from the converted text, which holds no invalid UTF-8.
     const auto parsed = JsonReader::fromText(reply);
     state_.writeTrace("sync\\sync" + std::to_string(round), [&] { return url + "\r\n\r\n" + body + "\r\n\r\n" + reply; });

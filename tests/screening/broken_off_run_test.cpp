@@ -176,14 +176,15 @@ TEST(CoolDown, FollowsTheThirdRefusalInARowAtTheLongestPause) {
     });
     test::RecordingView view;
     setTimeScale(0.00001);
-    const ScreeningContext context{state, view, {}};
+    RunState run;
+    const ScreeningContext context{state, view, run, {}};
     const auto coolDownsStarted = [&view] {
         const std::vector<Text> said = view.statusHistory(StatusPart::message);
         return std::ranges::count(said, coolDownText(2));
     };
     EXPECT_TRUE(failureCountdown(context, FailureKind::tooFrequent));
     EXPECT_TRUE(failureCountdown(context, FailureKind::tooFrequent));
-    state.noteTextTaken();
+    run.noteTextTaken();
     EXPECT_TRUE(failureCountdown(context, FailureKind::tooFrequent));
     EXPECT_TRUE(failureCountdown(context, FailureKind::tooFrequent));
     EXPECT_EQ(coolDownsStarted(), 0);

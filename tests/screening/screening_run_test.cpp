@@ -122,7 +122,7 @@ protected:
             EXPECT_NE(exported.find("\t" + contact.remarkName), std::string::npos) << contact.remarkName;
         }
     }
-    ScreeningContext guiContext() { return {fixture_.state(), fixture_.view(), {}}; }
+    ScreeningContext guiContext() { return {fixture_.state(), fixture_.view(), fixture_.program().screening().runState(), {}}; }
 
     test::ScreeningFixture fixture_;
 };
@@ -495,7 +495,7 @@ TEST_F(ScreeningRoad, AFailedImmediateRemarkCountsDownAndStillListsTheZombie) {
     fixture_.service().failNext(kRemarkPath, SimFailure::errorRet(1));
     ASSERT_TRUE(fixture_.runToTheEnd());
     EXPECT_GE(fixture_.state().zombieRows().rowCount(), 5);  // the failed remark's friend is listed too
-    EXPECT_FALSE(fixture_.state().screeningPaused());
+    EXPECT_FALSE(fixture_.program().screening().runState().paused());
     for (const auto& name : zombieNames()) {
         EXPECT_TRUE(fixture_.service().remarkOf(name)->starts_with("A0000Tarsel")) << name;
     }
@@ -615,7 +615,7 @@ TEST_F(ScreeningRoad, APauseOutlastsAFailureCountdown) {
     const auto sentAtTheEnd = fixture_.sends().size();
     std::this_thread::sleep_for(500ms);  // more than two intervals
     EXPECT_EQ(fixture_.sends().size(), sentAtTheEnd) << "the countdown let a paused run go on";
-    EXPECT_TRUE(fixture_.state().screeningPaused());
+    EXPECT_TRUE(fixture_.program().screening().runState().paused());
     EXPECT_TRUE(fixture_.program().screening().running());
     fixture_.program().screening().togglePause();
     ASSERT_TRUE(eventually([&] { return !fixture_.program().screening().running(); }));
