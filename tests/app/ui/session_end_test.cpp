@@ -88,11 +88,10 @@ private:
 
 private Q_SLOTS:
     void init() {
-        startService(test::screeningScenario(kFriends, 3, 2), todaysService());
-        openWindow();
+        WindowTestBase::init(test::screeningScenario(kFriends, 3, 2), todaysService());
         setWaits("10000", "3");  // 100 ms between friends, a 30 ms failure pause
     }
-    void cleanup() { endAll(); }
+    void cleanup() { WindowTestBase::cleanup(); }
 
     // Today's service ends the session of a restricted account or way in seconds after the login.
     void anEndRightAfterTheLoginIsSaidAsARestrictionAndASecondOneAdvisesWaiting() {
@@ -175,10 +174,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(sends() >= 8, 10000);
         velmo_.reset();
 
-        velmo_ = std::make_unique<VelmoApplication>(fixture_->settings(), *dialogs_);
-        velmo_->show();
-        controls().编辑框_发送间隔->setText(u"10000"_s);
-        controls().编辑框_失败暂停->setText(u"3"_s);
+        openWindow();
+        setWaits("10000", "3");
         logIn();
         QTRY_VERIFY(velmo_->window().statusPart(1).startsWith(u"上次的检测没有完成（上次检测已完成"_s));
         QCOMPARE(controls().超级列表框_不是好友->model()->rowCount(), 0);
