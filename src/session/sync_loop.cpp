@@ -95,7 +95,7 @@ void SyncLoop::run(std::stop_token stop) {
                 if (!syncMessages(stop) || !waitWithEvents(10000, stop)) return;
             }
         }
-        waitWithEvents(3000, stop);
+        waitWithEvents(kSyncCheckPauseMilliseconds, stop);
     }
 }
 

@@ -54,13 +54,16 @@ protected:
     void setRisksExplained(bool explained) {
         writeIniValue(fixture_->runDir() / "zi_zeru_ve.ini", "auto_reply", fromUtf8("登录前已了解"), explained ? "1" : "");
     }
-    // Opens Velmo's window on the service and waits until its start-up is over.
-    void openWindow() {
-        velmo_ = std::make_unique<VelmoApplication>(fixture_->settings(), *dialogs_);
+    // Opens Velmo's window on the service, its waits at `timeScale` of their length, and waits until its start-up is over.
+    void openWindow(double timeScale = LoginFixture::kTimeScale) {
+        RunSettings settings = fixture_->settings();
+        settings.timeScale = timeScale;
+        velmo_ = std::make_unique<VelmoApplication>(settings, *dialogs_);
         velmo_->show();
         QTRY_VERIFY(velmo_->window().statusPart(0).startsWith(QStringLiteral("运行时间：")));
     }
-    // Waits run at a hundredth: `interval` ms in the box is a hundredth of that between friends.
+    // Waits run at the window's time scale, a hundredth unless it was opened otherwise: `interval` ms in the
+    // box is a hundredth of that between friends.
     void setWaits(const char* interval, const char* failurePause) {
         controls().编辑框_发送间隔->setText(QString::fromUtf8(interval));
         controls().编辑框_失败暂停->setText(QString::fromUtf8(failurePause));
