@@ -28,6 +28,7 @@
 #include <thread>
 
 #include "app/program.h"
+#include "tests/support/program_steps.h"
 #include "app/ui/main_window.h"
 #include "app/ui/velmo_application.h"
 #include "bench/no_dialogs.h"
@@ -171,7 +172,7 @@ int main(int argc, char** argv) {
         }
     });
     watch.start();
-    if (program.runLoginSequence() != LoginResult::loggedIn) {
+    if (test::logInAndWait(program) != LoginResult::loggedIn) {
         std::fprintf(stderr, "login failed\n");
         return 1;
     }

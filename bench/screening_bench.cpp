@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/program.h"
+#include "tests/support/program_steps.h"
 #include "bench/no_window.h"
 #include "bench/plain_curl.h"
 #include "bench/process_figures.h"
@@ -100,7 +101,7 @@ int main(int argc, char** argv) {
     settings.timeScale = kTimeScale;
     Program program(settings, view);
     program.startUp();
-    if (program.runLoginSequence() != LoginResult::loggedIn) {
+    if (test::logInAndWait(program) != LoginResult::loggedIn) {
         std::fprintf(stderr, "login failed\n");
         return 1;
     }

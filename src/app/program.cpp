@@ -1,6 +1,7 @@
 #include "app/program.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 
 #include <string>
 
@@ -58,23 +59,6 @@ const ShellTexts& shellTexts() {
     return texts;
 }
 
-// Ends an operation on the GUI thread when the program closes or the session ends.
-class GuiOperationStop {
-public:
-    GuiOperationStop(std::stop_token closing, std::stop_token sessionEnd)
-        : onClose_(std::move(closing), Requester{&source_}), onSessionEnd_(std::move(sessionEnd), Requester{&source_}) {}
-    std::stop_token token() const { return source_.get_token(); }
-
-private:
-    struct Requester {
-        std::stop_source* source;
-        void operator()() const { source->request_stop(); }
-    };
-    std::stop_source source_;
-    std::stop_callback<Requester> onClose_;
-    std::stop_callback<Requester> onSessionEnd_;
-};
-
 constexpr const char* kVersionSection = "auto_reply";
 constexpr const char* kVersionFile = "zi_zeru_ve.ini";
 constexpr const char* kTraceSwitchFile = "log.txt";  // read from the current folder
@@ -113,18 +97,28 @@ Program::Program(RunSettings settings, MainView& view)
 Program::~Program() { shutdown(); }
 
 void Program::startUp() {
-    startingUp_ = true;
-    const struct StartedUp {
-        bool& flag;
-        ~StartedUp() { flag = false; }
-    } startedUp{startingUp_};
     view_.setWindowCaption(shellTexts().windowCaption);
-    if (checkForUpdate(state_.settings(), view_, closingToken())) {
-        // The updater takes over. Only this process ends: other copies may be screening other accounts.
-        shutdown();
-        QCoreApplication::exit(0);
+    if (state_.settings().updateHost.empty()) {
+        finishStartUp();
+        return;
     }
-    if (closingToken().stop_requested()) return;  // ending, or the window closed while the check waited
+    // The window works meanwhile; a login waits until start-up is done.
+    startingUp_.start([url = updateInfoUrl(state_.settings().updateHost)](std::stop_token stop) {
+        return fetchLatestVersion(url, stop);
+    },
+                      [this](int latest) {
+                          if (offerUpdate(state_.settings(), view_, latest)) {
+                              // The updater takes over. Only this process ends: other copies may be screening
+                              // other accounts.
+                              shutdown();
+                              QTimer::singleShot(updaterHeadStart(), [] { QCoreApplication::exit(0); });
+                              return;
+                          }
+                          finishStartUp();
+                      });
+}
+
+void Program::finishStartUp() {
     removeStaleTemporaryFiles(state_.settings().runDir);
     createLogFolders(state_.logDir());
     tellIfRunDirectoryUnwritable();
@@ -135,6 +129,8 @@ void Program::startUp() {
     readSendLimitsOnce();
     state_.setStartTime(std::chrono::system_clock::now());
     runningClock_.start([this](std::stop_token stop) { showRunningTime(stop); });
+    startedUp_ = true;
+    if (onStartedUp_) std::exchange(onStartedUp_, nullptr)();
 }
 
 void Program::readSendLimitsOnce() {
@@ -154,8 +150,6 @@ void Program::tellIfRunDirectoryUnwritable() {
 }
 
 void Program::resetSession() {
-    sessionEnd_.request_stop();
-    sessionEnd_ = std::stop_source();
     state_.updateSession([](SessionState& session) {
         // The head image and sex stay for the next login to overwrite.
         session = SessionState{.selfSex = std::move(session.selfSex), .selfHeadImage = std::move(session.selfHeadImage)};
@@ -181,7 +175,7 @@ void Program::resetSession() {
 
 void Program::logOut() {
     screening_.stop();
-    groupMemberReader_.stop();
+    stopListWork();
     syncLoop_.stop();
     login_.stop();
     screening_.logOut();
@@ -191,12 +185,12 @@ void Program::logOut() {
 }
 
 void Program::loginButtonClicked() {
-    if (startingUp_) return;
+    if (!startedUp_) return;
     if (loginCaption_ != shellTexts().logIn) {
         if (agreesToLose(Loss::logOut)) logOut();
         return;
     }
-    if (understandsTheRisks()) runLoginSequence();
+    if (understandsTheRisks()) logIn();
 }
 
 bool Program::understandsTheRisks() {
@@ -208,38 +202,56 @@ bool Program::understandsTheRisks() {
     return true;
 }
 
-LoginResult Program::runLoginSequence() {
-    if (startingUp_) return LoginResult::alreadyRunning;
-    // The button says what a click will do, however the login was started: end the session being opened.
-    if (!login_.running()) setLoginCaption(shellTexts().logOut);
-    const LoginResult result = login_.runLoginSequence(closingToken());
-    const bool sessionOpen = result == LoginResult::loggedIn || result == LoginResult::alreadyRunning;
-    if (!sessionOpen && !closingToken().stop_requested()) setLoginCaption(shellTexts().logIn);
-    if (result == LoginResult::loggedIn) {
-        earlyEnds_.loggedIn(EarlySessionEnds::Clock::now());
-        screening_.tellIfRunToGoOn();
+void Program::logIn(LoginDone done) {
+    if (!startedUp_ || login_.running()) {
+        if (done) done(LoginResult::alreadyRunning);
+        return;
     }
-    return result;
+    // The button says what a click will do, however the login was started: end the session being opened.
+    setLoginCaption(shellTexts().logOut);
+    login_.start([this, done = std::move(done)](LoginResult result) {
+        if (result != LoginResult::loggedIn && !closingToken().stop_requested()) setLoginCaption(shellTexts().logIn);
+        if (result == LoginResult::loggedIn) {
+            earlyEnds_.loggedIn(EarlySessionEnds::Clock::now());
+            screening_.tellIfRunToGoOn();
+        }
+        if (done) done(result);
+    });
 }
 
-LoginResult Program::scanLoginClicked() {
+void Program::scanLoginClicked(LoginDone done) {
     // A new login replaces the lists and results on screen, as a log-out does.
-    if (!understandsTheRisks() || !agreesToLose(Loss::logOut)) return LoginResult::stopped;
-    return runLoginSequence();
+    if (!understandsTheRisks() || !agreesToLose(Loss::logOut)) {
+        if (done) done(LoginResult::stopped);
+        return;
+    }
+    logIn(std::move(done));
+}
+
+void Program::whenStartedUp(std::function<void()> then) {
+    if (startedUp_) {
+        then();
+    } else {
+        onStartedUp_ = std::move(then);
+    }
+}
+
+void Program::stopListWork() {
+    contactsRead_.stop();
+    memberExport_.stop();
+    remarkDeletion_.stop();
+    remarkEdit_.stop();
 }
 
 void Program::endSessionWork() {
     screening_.breakOff();
-    groupMemberReader_.stop();
+    stopListWork();
     syncLoop_.stop();
 }
 
 void Program::onSessionEnded(int code) {
     if (!state_.sessionEnded()) return;  // a new login has replaced that session meanwhile
     endSessionWork();
-    // The commands running on the GUI thread (refresh, remarks, the member export) end too.
-    sessionEnd_.request_stop();
-    sessionEnd_ = std::stop_source();
     view_.setCaption(Caption::标签_登录状态, fromUtf8("登录状态：已断开"));
     setLoginCaption(shellTexts().logIn);
     // Velmo never logs in again by itself: an end right after the login is most likely a restriction.
@@ -267,20 +279,24 @@ void Program::restartSyncLoop() {
     });
 }
 
+bool Program::listsInUse() const {
+    return screening_.running() || remarkDeletion_.running() || memberExport_.running();
+}
+
 bool Program::refusedWhileListsInUse() {
-    if (!screening_.running() && !deletingRemarks_ && !exportingMembers_) return false;
+    if (!listsInUse()) return false;
     static const Text busy = fromUtf8("正在筛选、备注或导出，列表不能更换：请等它结束或点“停止”后再试");
     view_.setStatusText(StatusPart::message, busy);
     return true;
 }
 
 void Program::refreshContacts() {
-    if (refreshing_ || state_.session().baseUrl.empty() || refusedWhileListsInUse()) return;
-    refreshing_ = true;
-    const GuiOperationStop stop(closingToken(), sessionEnd_.get_token());
-    // The page count is done with; a failure's reason stays.
-    if (loadContactsAndShow(stop.token(), false)) view_.setStatusText(StatusPart::message, {});
-    refreshing_ = false;
+    if (contactsRead_.running() || state_.session().baseUrl.empty() || refusedWhileListsInUse()) return;
+    contactsRead_.start([this](std::stop_token stop) { return loadContactsAndShow(stop, false); },
+                        [this](bool shown) {
+                            // The page count is done with; a failure's reason stays.
+                            if (shown) view_.setStatusText(StatusPart::message, {});
+                        });
 }
 
 void Program::importNameList(const std::function<std::string()>& chooseFile) {
@@ -288,35 +304,40 @@ void Program::importNameList(const std::function<std::string()>& chooseFile) {
 }
 
 void Program::exportGroupMembers() {
-    if (screening_.running() || exportingMembers_) {
+    if (screening_.running() || memberExport_.running()) {
         view_.showMessage(fromUtf8("不能同时操作"));
         return;
     }
-    exportingMembers_ = true;
-    const GuiOperationStop stop(closingToken(), sessionEnd_.get_token());
-    if (!state_.groupMembersRead()) {
-        groupMemberReader_.start([this](std::stop_token readerStop) {
-            if (readGroupMembers(state_, view_, state_.webClient(readerStop))) state_.setGroupMembersRead(true);
+    // Read once a session: the members of the group chats hardly change meanwhile.
+    memberExport_.start(
+        [this](std::stop_token stop) {
+            if (!state_.groupMembersRead() && readGroupMembers(state_, view_, state_.webClient(stop))) {
+                state_.setGroupMembersRead(true);
+            }
+            return state_.groupMembersRead();
+        },
+        [this](bool read) {
+            if (read) writeGroupMemberFile(state_, view_, state_.contacts().groupMembers());
         });
-    }
-    while (!state_.groupMembersRead() && waitWithEvents(500, stop.token())) {
-    }
-    if (state_.groupMembersRead()) writeGroupMemberFile(state_, view_, state_.contacts().groupMembers());
-    exportingMembers_ = false;
 }
 
 void Program::editRemarkName(int row) {
-    const GuiOperationStop stop(closingToken(), sessionEnd_.get_token());
-    velmo::editRemarkName(ScreeningContext{state_, view_, stop.token()}, row);
+    const std::optional<RemarkEdit> edit = askRemarkEdit(state_, view_, row);
+    if (!edit) return;
+    remarkEdit_.start(
+        [this, edit = *edit](std::stop_token stop) {
+            setRemarkName(ScreeningContext{state_, view_, std::move(stop)}, edit.userName, edit.remark);
+        },
+        [] {});
 }
 
 void Program::deleteZombieRemarks() {
-    if (deletingRemarks_) return;
-    deletingRemarks_ = true;
-    const GuiOperationStop stop(closingToken(), sessionEnd_.get_token());
-    const auto result = velmo::deleteZombieRemarks(ScreeningContext{state_, view_, stop.token()});
-    deletingRemarks_ = false;
-    if (result) view_.showMessage(zombieRemarksDeletedText(*result));
+    if (remarkDeletion_.running()) return;
+    remarkDeletion_.start(
+        [this](std::stop_token stop) { return velmo::deleteZombieRemarks(ScreeningContext{state_, view_, std::move(stop)}); },
+        [this](std::optional<ZombieRemarksDeleted> result) {
+            if (result) view_.showMessage(zombieRemarksDeletedText(*result));
+        });
 }
 
 bool Program::agreesToLose(Loss loss) {
@@ -325,7 +346,7 @@ bool Program::agreesToLose(Loss loss) {
     const ListTable& friends = state_.friendRows();
     const bool results = state_.zombieRows().rowCount() > 0 ||
                          friends.countCells(ProgramState::kResultColumn, {}) < friends.rowCount();
-    const bool busy = screening_.running() || deletingRemarks_ || exportingMembers_;
+    const bool busy = listsInUse();
     // Deleting the remarks changes them on the phone: asked whenever there is something to delete. Closing an
     // idle window loses nothing: the results are in the journal.
     if (!busy && !results && loss != Loss::zombieRemarks) return true;
@@ -355,7 +376,8 @@ void Program::shutdown() {
     closing_.request_stop();
     // Closing the program is not the user giving up the run: the next start offers to go on with it.
     screening_.stop(RunEnd::closed);
-    groupMemberReader_.stop();
+    startingUp_.stop();
+    stopListWork();
     login_.stop();
     syncLoop_.stop();
     runningClock_.stop();
@@ -374,7 +396,7 @@ void Program::showRunningTime(std::stop_token stop) {
         const auto elapsed = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now() -
                                                                              state_.startTime());
         view_.setStatusText(StatusPart::runningTime, runningTimeText(elapsed));
-    } while (waitWithEvents(1000, stop));
+    } while (waitFor(1000, stop));
 }
 
 }  // namespace velmo

@@ -10,6 +10,7 @@
 #include <stop_token>
 #include <string>
 
+#include "core/background_task.h"
 #include "core/main_view.h"
 #include "core/program_state.h"
 #include "core/worker.h"
@@ -35,12 +36,16 @@ public:
     // velmo.db in the run directory: the runs and their outcomes, read by the history window.
     RunJournal& journal() { return journal_; }
     MainView& view() { return view_; }
-    // Requested when the program closes; long operations on the GUI thread observe it.
+    // Requested when the program closes.
     std::stop_token closingToken() const { return closing_.get_token(); }
 
-    // Runs once the main window exists. When the user takes an offered update it
-    // stops the workers and ends the application's event loop with exit code 0 instead.
+    // Runs once the main window exists; the update check runs off the GUI thread, and the rest of the
+    // start-up follows it. When the user takes an offered update it stops the workers and ends the
+    // application's event loop with exit code 0 instead.
     void startUp();
+    bool startedUp() const { return startedUp_; }
+    // GUI thread: `then` runs once start-up is done (now, when it is).
+    void whenStartedUp(std::function<void()> then);
     // Clears the session, the log folders and the profile panel.
     void resetSession();
     // Menu "退出登录" and the button's "退出": the sync loop and any login under way stop, the session is
@@ -48,16 +53,24 @@ public:
     void logOut();
     // `按钮_登录`: logs in when it reads "登录", otherwise logs out.
     void loginButtonClicked();
-    // Menu "扫码登录", and the button: logs in. The button reads "退出" while the session is being
-    // opened and once it is open, "登录" again when the login failed.
-    LoginResult runLoginSequence();
+    using LoginDone = std::function<void(LoginResult)>;
+    // Menu "扫码登录", and the button: starts the login; `done` hears how it ended, on the GUI thread.
+    // The button reads "退出" while the session is being opened and once it is open, "登录" again when
+    // the login failed. Before start-up is done, or with a login under way, `done` hears alreadyRunning.
+    void logIn(LoginDone done = {});
+    bool loggingIn() const { return login_.running(); }
     // 系统设置→扫码登录: asks first when a run goes or results are shown, then logs in anew.
-    LoginResult scanLoginClicked();
+    void scanLoginClicked(LoginDone done = {});
     // The QR window is about to be destroyed.
     void onQrWindowDestroyed() { login_.onQrWindowDestroyed(); }
-    // Menu "刷新列表": reads the contacts again and refills the friend list; nothing without a session.
-    // Refused, with a status text, while a run or another operation works on the lists.
+    // Menu "刷新列表": reads the contacts again (off the GUI thread) and refills the friend list; nothing
+    // without a session. Refused, with a status text, while a run or another operation works on the lists.
     void refreshContacts();
+    // A refresh, the group-member export, the remark deletion or a remark edit is under way.
+    bool refreshing() const { return contactsRead_.running(); }
+    bool exportingMembers() const { return memberExport_.running(); }
+    bool deletingZombieRemarks() const { return remarkDeletion_.running(); }
+    bool editingRemark() const { return remarkEdit_.running(); }
     // The link "导入名单": shows the name list `chooseFile` names in the zombie list; refused as the refresh is.
     void importNameList(const std::function<std::string()>& chooseFile);
     // The run's buttons and options.
@@ -80,6 +93,8 @@ public:
     void onSessionEnded(int code);
 
 private:
+    // What start-up does once the update check is over.
+    void finishStartUp();
     void showUpdateLogOnce();
     // The daily cap and the cool-down from the settings file; a value that is no number is said once.
     void readSendLimitsOnce();
@@ -91,9 +106,12 @@ private:
     void showRunningTime(std::stop_token stop);
 
     void setLoginCaption(const Text& caption);
-    // True, after saying so, while a screening or remark-all run, the zombie-remark
-    // deletion or the group-member export works on the lists.
+    // A screening or remark-all run, the zombie-remark deletion or the group-member export works on the lists.
+    bool listsInUse() const;
+    // True, after saying so, while the lists are in use.
     bool refusedWhileListsInUse();
+    // Stops the refresh, the export and the remark commands.
+    void stopListWork();
     // The login reads the group chats' details too; a refresh does not. False when the lists stay as they were.
     bool loadContactsAndShow(std::stop_token stop, bool withGroupDetails);
     void restartSyncLoop();
@@ -106,17 +124,19 @@ private:
     // Carries a worker's report of the session's end to the GUI thread; its queue dies with the program.
     QObject guiThreadContext_;
     std::stop_source closing_;
-    std::stop_source sessionEnd_;  // requested when the session is reset
-    bool refreshing_ = false;
-    bool deletingRemarks_ = false;
-    bool exportingMembers_ = false;
-    bool startingUp_ = false;  // a login waits until start-up (the update check included) is done
+    BackgroundTask startingUp_;  // the update check
+    bool startedUp_ = false;     // a login waits until start-up (the update check included) is done
+    std::function<void()> onStartedUp_;
     Worker runningClock_;
     Worker syncLoop_;
     QrLogin login_;
     EarlySessionEnds earlyEnds_;  // GUI thread
     ScreeningCommands screening_;
-    Worker groupMemberReader_;
+    // The commands of the menus and links whose work waits on the service or the journal.
+    BackgroundTask contactsRead_;
+    BackgroundTask memberExport_;
+    BackgroundTask remarkDeletion_;
+    BackgroundTask remarkEdit_;
     Text loginCaption_;
 };
 

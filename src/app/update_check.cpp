@@ -25,7 +25,7 @@ constexpr std::chrono::milliseconds kInfoTimeLimit{3000};
 constexpr int kAttempts = 3;
 constexpr int kAttemptPauseMs = 200;
 constexpr int kLowestVersion = 1000;  // anything less is no answer
-constexpr int kUpdaterHeadStartMs = 200;  // the window keeps working meanwhile
+constexpr int kUpdaterHeadStartMs = 200;
 constexpr const char* kUpdater = "update";
 constexpr const char* kUpdaterArgument = "vvzw1";
 
@@ -42,20 +42,22 @@ int fetchLatestVersion(const std::string& url, std::stop_token stop) {
     for (int attempt = 0; attempt < kAttempts && latest < kLowestVersion; ++attempt) {
         const Text info = fetchUpdateInfo(url, stop);
         latest = leadingNumber(std::string_view(info).substr(0, info.find("\r\n")));
-        if (latest < kLowestVersion && !waitWithEvents(kAttemptPauseMs, stop)) break;
+        if (latest < kLowestVersion && !waitFor(kAttemptPauseMs, stop)) break;
     }
     return latest;
 }
 
-bool checkForUpdate(const RunSettings& settings, MainView& view, std::stop_token stop) {
-    if (settings.updateHost.empty()) return false;
-    if (fetchLatestVersion(updateInfoUrl(settings.updateHost), stop) <= kUpdateNumber) return false;
+bool offerUpdate(const RunSettings& settings, MainView& view, int latest) {
+    if (latest <= kUpdateNumber) return false;
     if (!view.askOkCancel(fromUtf8("有新版本,是否更新?"))) return false;
     // Whether the updater could start is not examined: the program ends either way.
     QProcess::startDetached(QString::fromStdString((settings.runDir / kUpdater).string()),
                             QStringList{QString::fromLatin1(kUpdaterArgument)});
-    waitWithEvents(kUpdaterHeadStartMs, stop);
     return true;
+}
+
+std::chrono::milliseconds updaterHeadStart() {
+    return std::chrono::milliseconds(static_cast<long long>(kUpdaterHeadStartMs * timeScale()));
 }
 
 }  // namespace velmo

@@ -3,6 +3,7 @@
 // updater next to the program takes over; the caller then ends this process.
 #pragma once
 
+#include <chrono>
 #include <stop_token>
 #include <string>
 
@@ -23,8 +24,9 @@ Text fetchUpdateInfo(const std::string& url, std::stop_token stop = {});
 // attempts that read less, what the last one read (0 when nothing).
 int fetchLatestVersion(const std::string& url, std::stop_token stop = {});
 
-// GUI thread. Nothing without an update host. True when the user took the
-// update and the updater has been started: the program must end now.
-bool checkForUpdate(const RunSettings& settings, MainView& view, std::stop_token stop = {});
+// GUI thread. With `latest` newer than this version, offers the update. True when the user took it and
+// the updater has been started: the program must end, after giving the updater `updaterHeadStart()`.
+bool offerUpdate(const RunSettings& settings, MainView& view, int latest);
+std::chrono::milliseconds updaterHeadStart();
 
 }  // namespace velmo

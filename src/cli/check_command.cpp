@@ -1,6 +1,14 @@
 #include "cli/check_command.h"
 
+#include <QCoreApplication>
+
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <future>
+#include <memory>
+#include <thread>
+#include <type_traits>
 #include <mutex>
 #include <set>
 
@@ -78,6 +86,32 @@ int tickOnly(ProgramState& state, const std::set<Text>& names) {
     return ticked;
 }
 
+// Set once the main thread's event loop has ended: nothing more will be answered there.
+std::atomic<bool> mainLoopEnded{false};
+
+// Runs `work` on the main thread and returns its answer; the calling thread waits for it.
+template <class Work>
+auto onMain(Work work) -> decltype(work()) {
+    using Answer = decltype(work());
+    if constexpr (std::is_void_v<Answer>) {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(work), Qt::BlockingQueuedConnection);
+    } else {
+        Answer answer{};
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [&answer, &work] { answer = work(); },
+                                  Qt::BlockingQueuedConnection);
+        return answer;
+    }
+}
+
+// Waits until the main thread has given its answer; false when its event loop ended first.
+template <class Answer>
+bool answered(const std::future<Answer>& future) {
+    while (future.wait_for(std::chrono::milliseconds(kWatchMilliseconds)) != std::future_status::ready) {
+        if (mainLoopEnded) return false;
+    }
+    return true;
+}
+
 class CheckCommand {
 public:
     CheckCommand(const CheckArguments& arguments, TerminalOutput& output, Interrupts& interrupts)
@@ -89,10 +123,18 @@ public:
         view_.attach(program_.state());
     }
 
+    // The road as a user would take it, on a thread of its own: the program's commands run on the main
+    // thread, whose event loop carries their answers, as the window's does.
     ExitStatus run() {
         const Inputs inputs = readInputs(arguments_);
         if (!inputs.problem.empty()) return fail(inputs.problem);
-        program_.startUp();
+        // Shared with the program's callbacks, which may come after this thread has gone on.
+        const auto startedUp = std::make_shared<std::promise<void>>();
+        onMain([&] {
+            program_.whenStartedUp([startedUp] { startedUp->set_value(); });
+            program_.startUp();
+        });
+        if (!answered(startedUp->get_future())) return kDone;  // an update took over
         ProgramState& state = program_.state();
         watchForLimits(state.screeningOptions().limits);
         if (inputs.texts) state.setMassMessageLines(*inputs.texts);
@@ -106,35 +148,46 @@ public:
             options.giveZombieRemarks = arguments_.remark;
         });
         ScreeningCommands& screening = program_.screening();
-        interrupts_.onInterrupt([this, &screening] {
-            if (screening.running()) {
-                screening.toggleRun();  // says how far it got
-            } else {
-                program_.logOut();
-            }
+        onMain([this, &screening] {
+            interrupts_.onInterrupt([this, &screening] {
+                if (screening.running()) {
+                    screening.toggleRun();  // says how far it got
+                } else {
+                    program_.logOut();
+                }
+            });
         });
 
-        const LoginResult login = program_.scanLoginClicked();
+        const auto loggedIn = std::make_shared<std::promise<LoginResult>>();
+        std::future<LoginResult> login = loggedIn->get_future();
+        onMain([&] { program_.scanLoginClicked([loggedIn](LoginResult result) { loggedIn->set_value(result); }); });
         // A reader that went away (`| head`) wants no more: nothing is started for it.
-        if (interrupts_.interrupted() || output_.stdoutClosed()) return kUserStopped;
-        if (view_.declined()) return declinedStatus();
-        if (login != LoginResult::loggedIn) return failWith(loginFailureStatus(login));
-        if (!inputs.only.empty() && tickOnly(state, inputs.only) == 0) {
+        if (!answered(login) || interrupts_.interrupted() || output_.stdoutClosed()) return kUserStopped;
+        if (onMain([this] { return view_.declined(); })) return declinedStatus();
+        const LoginResult result = login.get();
+        if (result != LoginResult::loggedIn) return failWith(loginFailureStatus(result));
+        if (!inputs.only.empty() && onMain([&] { return tickOnly(state, inputs.only); }) == 0) {
             return fail("--only: no friend of the list is in the friend list / 名单中的好友都不在好友列表里");
         }
 
-        screening.startRun();
+        onMain([&screening] { screening.startRun(); });
+        // The start reads the journal first; the questions and the run follow.
+        while (onMain([&screening] { return screening.starting(); })) waitFor(kWatchMilliseconds);
         if (!screening.running()) {
             if (interrupts_.interrupted()) return kUserStopped;
             if (limitReached()) return failWith(kLimitReached);
-            if (view_.declined()) return declinedStatus();
+            if (onMain([this] { return view_.declined(); })) return declinedStatus();
             return failWith(state.sessionEnded() ? kServiceRefused : kOtherFailure);
         }
         while (screening.running()) {
-            waitWithEvents(kWatchMilliseconds);
+            waitFor(kWatchMilliseconds);
             // The run stops as on Ctrl+C, quietly. A script is told of a cool-down rather than kept waiting
             // through it; the next check goes on.
-            if ((output_.stdoutClosed() || limitReached()) && screening.running()) screening.toggleRun();
+            if (output_.stdoutClosed() || limitReached()) {
+                onMain([&screening] {
+                    if (screening.running()) screening.toggleRun();
+                });
+            }
         }
         const ExitStatus status = limitReached()                                         ? kLimitReached
                                   : interrupts_.interrupted() || output_.stdoutClosed() ? kUserStopped
@@ -144,6 +197,7 @@ public:
         return status == kServiceRefused || status == kLimitReached ? failWith(status) : status;
     }
 
+    // Main thread, once the road's thread has ended.
     ~CheckCommand() {
         interrupts_.onInterrupt(nullptr);
         program_.shutdown();
@@ -161,7 +215,7 @@ private:
 
     // No to a question is the user stopping; a question nobody could answer is a script's mistake.
     ExitStatus declinedStatus() {
-        if (!view_.unanswered()) return kUserStopped;
+        if (!onMain([this] { return view_.unanswered(); })) return kUserStopped;
         return fail("a question needs an answer: use --yes, --resume or --restart / 需要回答问题：请用 --yes、--resume 或 --restart");
     }
 
@@ -173,7 +227,7 @@ private:
     // The status with the reason the program gave: the limit reached, or what it said last.
     ExitStatus failWith(ExitStatus status) {
         const Text limit = limitText();
-        output_.error(toUtf8(limit.empty() ? view_.lastStatus() : limit));
+        output_.error(toUtf8(limit.empty() ? onMain([this] { return view_.lastStatus(); }) : limit));
         return status;
     }
 
@@ -205,7 +259,7 @@ private:
         if (arguments_.jsonFile.empty()) return written;
         // The run as the journal keeps it, so that "history ID --json" tells the same; every verdict is in first.
         RunJournal& journal = program_.journal();
-        answerOfWorker([&journal] { journal.awaitWrites(); });
+        journal.awaitWrites();
         const auto runs = journal.read([](QSqlDatabase& database) { return readRunSummaries(database); });
         if (runs.empty()) {
             output_.error("--json: 检测记录 velmo.db 无法读取，结果未能写出 / the journal velmo.db cannot be read");
@@ -232,7 +286,17 @@ private:
 }  // namespace
 
 ExitStatus runCheckCommand(const CheckArguments& arguments, TerminalOutput& output, Interrupts& interrupts) {
-    return CheckCommand(arguments, output, interrupts).run();
+    CheckCommand command(arguments, output, interrupts);
+    ExitStatus status = kOtherFailure;
+    std::thread road([&] {
+        status = command.run();
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+    });
+    QCoreApplication::exec();
+    // The event loop also ends when an update takes over: the road hears it and ends too.
+    mainLoopEnded = true;
+    road.join();
+    return status;
 }
 
 }  // namespace velmo

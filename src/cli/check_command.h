@@ -1,5 +1,6 @@
 // "velmo-cli check": the window's road from the QR login to the run's summary,
-// driven on this thread's event loop, then the results written as asked.
+// driven as a user would from a thread of its own while the main thread runs
+// the event loop, then the results written as asked.
 #pragma once
 
 #include "cli/cli_arguments.h"

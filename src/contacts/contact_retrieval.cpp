@@ -80,7 +80,7 @@ bool loadContacts(ProgramState& state, const WebClient& web, MainView& view) {
     for (int pageNumber = 1;; ++pageNumber) {
         view.setStatusText(StatusPart::message, pageStatusText(pageNumber));
         for (bool firstTry = true, isJson = false; !isJson; firstTry = false) {
-            if (!waitWithEvents(firstTry ? 1000 : 4000, stop)) return false;
+            if (!waitFor(firstTry ? 1000 : 4000, stop)) return false;
             const std::string url = contactUrl(session, seq);
             std::string reply = web.httpGetUtf8(url);
             // "null", a short reply or one that is not JSON: the service is not ready, so ask again.

@@ -60,7 +60,7 @@ public:
     virtual std::optional<Text> askText(const Text& title, const Text& prompt, const Text& initial) = 0;
     // GUI thread only: opens the update-log window and returns when it is closed.
     virtual void showUpdateLogModal() = 0;
-    // GUI thread only: opens the QR window (not modal) with the picture; an open one shows the new picture.
+    // Opens the QR window (not modal) with the picture; an open one shows the new picture.
     virtual void showQrWindow(const Bytes& picture) = 0;
     // Closes the QR window if it is open; its destroy event still reaches the core.
     virtual void closeQrWindow() = 0;

@@ -6,7 +6,6 @@
 #include <utility>
 #include <vector>
 
-#include "core/wait.h"
 #include "text/text_files.h"
 
 namespace velmo {
@@ -29,10 +28,7 @@ void maskCredentialElements(std::string& text) {
 
 }  // namespace
 
-ProgramState::ProgramState(RunSettings settings) : settings_(std::move(settings)) {
-    // Part of the login road runs on the GUI thread; a slow reply must not freeze the window.
-    keepEventsFlowingDuringRequests();
-}
+ProgramState::ProgramState(RunSettings settings) : settings_(std::move(settings)) {}
 
 std::filesystem::path ProgramState::runPath(std::string_view name) const { return settings_.runDir / name; }
 

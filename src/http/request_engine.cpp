@@ -192,7 +192,6 @@ std::size_t onHeaderLine(char* data, std::size_t size, std::size_t count, void* 
 
 std::mutex limitsMutex;
 RequestLimits currentLimits;
-std::atomic<RequestWaitPump> currentPump{nullptr};
 std::atomic<std::uint64_t> connectionsOpenedSoFar{0};
 
 // Counts a connection when its socket is made, not when the transfer that made
@@ -201,11 +200,6 @@ int countConnection(void*, curl_socket_t, curlsocktype purpose) {
     if (purpose == CURLSOCKTYPE_IPCXN) ++connectionsOpenedSoFar;
     return CURL_SOCKOPT_OK;
 }
-
-// Every wait of a pumping thread is this short, so its events are never held up for longer.
-// Any other thread waits for the next limit: a stop wakes it, and curl keeps its own timers,
-// so a long poll held for 25 s costs one wake-up, not one a second.
-constexpr auto kPumpInterval = std::chrono::milliseconds(10);
 
 RequestFailureKind failureKindOf(CURLcode result) {
     switch (result) {
@@ -281,8 +275,6 @@ std::optional<RequestFailureKind> perform(Transfer& transfer, CURLM* multi, cons
                                           Clock::time_point deadline, Clock::duration silence,
                                           Clock::duration finishAfterStop) {
     curl_multi_add_handle(multi, transfer.easy);
-    const RequestWaitPump pump = currentPump.load();
-    const bool pumping = pump != nullptr && pump();
     std::optional<RequestFailureKind> failure = RequestFailureKind::none;
     {
         std::stop_callback wake(stop, [multi] { curl_multi_wakeup(multi); });
@@ -311,10 +303,9 @@ std::optional<RequestFailureKind> perform(Transfer& transfer, CURLM* multi, cons
                 failure = RequestFailureKind::timedOut;
                 break;
             }
+            // A stop wakes the wait, and curl keeps its own timers: a long poll held for 25 s costs one wake-up.
             const auto untilLimit = std::chrono::ceil<std::chrono::milliseconds>(limit - now);
-            const auto wait = pumping ? std::min(untilLimit, kPumpInterval) : untilLimit;
-            curl_multi_poll(multi, nullptr, 0, static_cast<int>(wait.count()), nullptr);
-            if (pumping) pump();
+            curl_multi_poll(multi, nullptr, 0, static_cast<int>(untilLimit.count()), nullptr);
         }
     }
     curl_multi_remove_handle(multi, transfer.easy);
@@ -343,8 +334,6 @@ RequestLimits requestLimits() {
     std::lock_guard lock(limitsMutex);
     return currentLimits;
 }
-
-void setRequestWaitPump(RequestWaitPump pump) { currentPump = pump; }
 
 std::uint64_t connectionsOpened() { return connectionsOpenedSoFar.load(); }
 

@@ -54,14 +54,6 @@ struct RequestLimits {
 void setRequestLimits(const RequestLimits& limits);
 RequestLimits requestLimits();
 
-// A request waits in curl for its sockets, which would leave the rest of its
-// thread's work undone: the GUI thread's events above all. The pump, when set,
-// is called as each request starts and then every few milliseconds while it
-// waits; it does the calling thread's other work and returns false when the
-// thread has none, and the request then waits plainly.
-using RequestWaitPump = bool (*)();
-void setRequestWaitPump(RequestWaitPump pump);
-
 // Why a request ended without a reply. The words a user reads for each are
 // the caller's: this layer knows no language.
 enum class RequestFailureKind {

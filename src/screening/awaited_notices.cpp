@@ -51,7 +51,7 @@ bool AwaitedNotices::awaitAll(const ScreeningContext& context) {
     if (awaited_.empty()) return !context.stopped();
     context.view.setStatusText(StatusPart::message, waiting);
     for (settle(context); !awaited_.empty(); settle(context)) {
-        if (context.stopped() || !waitWithEvents(kPollMilliseconds, context.stop)) return false;
+        if (context.stopped() || !waitFor(kPollMilliseconds, context.stop)) return false;
     }
     return !context.stopped();
 }

@@ -135,7 +135,7 @@ bool remarkAllFriends(const ScreeningContext& context) {
             if (context.stopped()) return false;
             rows.setCell(row, ProgramState::kResultColumn, ret != 0 ? resultMarks().failed : resultMarks().remarked);
             remarked += ret == 0 ? 1 : 0;
-            if (!waitWithEvents(sendIntervalNow(context), context.stop)) return false;
+            if (!waitFor(sendIntervalNow(context), context.stop)) return false;
         }
         progress.friendDone();
     }
@@ -145,15 +145,14 @@ bool remarkAllFriends(const ScreeningContext& context) {
     return true;
 }
 
-void editRemarkName(const ScreeningContext& context, int row) {
-    if (row < 0) return;
-    const auto record = context.state.contacts().friendAt(static_cast<std::size_t>(row));
-    if (!record) return;
+std::optional<RemarkEdit> askRemarkEdit(ProgramState& state, MainView& view, int row) {
+    if (row < 0) return std::nullopt;
+    const auto record = state.contacts().friendAt(static_cast<std::size_t>(row));
+    if (!record) return std::nullopt;
     const Text prompt = texts().whose + record->nickName + "\n" + texts().currentRemark + record->remarkName;
-    const std::optional<Text> remark = context.view.askText(texts().askNewRemark, prompt, record->remarkName);
-    if (!remark) return;
-    // Accepted or not, nothing is said: the remark column shows the outcome.
-    setRemarkName(context, record->userName, *remark);
+    const std::optional<Text> remark = view.askText(texts().askNewRemark, prompt, record->remarkName);
+    if (!remark) return std::nullopt;
+    return RemarkEdit{record->userName, *remark};
 }
 
 namespace {
@@ -161,10 +160,8 @@ namespace {
 // The remark each friend had before Velmo first gave it a zombie remark, by its nickname and that zombie remark.
 std::map<std::pair<Text, Text>, Text> ownRemarks(const ScreeningContext& context) {
     const SessionState session = context.state.session();
-    const std::vector<GivenRemarks> given = answerOfWorker(
-        [&journal = context.state.runJournal(), account = RunAccount{session.selfNickName, session.uin}] {
-            return journal.remarksGiven(account);
-        });
+    const std::vector<GivenRemarks> given =
+        context.state.runJournal().remarksGiven(RunAccount{session.selfNickName, session.uin});
     std::map<std::pair<Text, Text>, Text> own;
     for (const GivenRemarks& entry : given) {
         // A run that began with the friend holding a zombie remark already knows no remark of the user's.
@@ -186,7 +183,7 @@ std::optional<ZombieRemarksDeleted> deleteZombieRemarks(const ScreeningContext& 
     for (int i = 1; i <= count; ++i) {
         const auto record = context.state.contacts().friendAt(static_cast<std::size_t>(i - 1));
         if (record && isZombieRemark(record->remarkName)) {
-            if (!waitWithEvents(sendIntervalNow(context), context.stop)) return std::nullopt;
+            if (!waitFor(sendIntervalNow(context), context.stop)) return std::nullopt;
             const auto before = own.find({record->nickName, record->remarkName});
             const int ret = setRemarkName(context, record->userName, before == own.end() ? Text() : before->second);
             if (context.stopped()) return std::nullopt;

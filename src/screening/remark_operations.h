@@ -29,8 +29,15 @@ bool remarkZombiesAfterRun(const ScreeningContext& context);
 // Gives every ticked friend without a sex label the remark sex-region-name,
 // writing "已备注", "失败" or "跳过" into its result cell. False when stopped first.
 bool remarkAllFriends(const ScreeningContext& context);
-// Asks for a new remark name for the friend of that row (from 0) and sets it.
-void editRemarkName(const ScreeningContext& context, int row);
+class MainView;
+// A friend's new remark name, as the user typed it.
+struct RemarkEdit {
+    Text userName;
+    Text remark;
+};
+// GUI thread: asks for a new remark name for the friend of that row (from 0); nothing when cancelled.
+// Accepted or not, setting it says nothing: the remark column shows the outcome.
+std::optional<RemarkEdit> askRemarkEdit(ProgramState& state, MainView& view, int row);
 
 struct ZombieRemarksDeleted {
     int cleared = 0;

@@ -66,7 +66,7 @@ void ScreeningCommands::toggleRun() {
 }
 
 void ScreeningCommands::startRun() {
-    if (running_) return;
+    if (running_ || journalRead_.running()) return;
     // Nothing can be sent in a session the service ended; a run would only fail friend after friend.
     if (state_.sessionEnded()) {
         view_.setStatusText(StatusPart::message, texts().sessionGone);
@@ -78,37 +78,51 @@ void ScreeningCommands::startRun() {
         return;
     }
     const bool screening = options.remarkZombies;
+    if (!screening) {
+        launch(false, false, {}, std::numeric_limits<int>::max());
+        return;
+    }
     // A run that sends nothing would clear every tick and call every friend a fan.
-    if (screening && sendableLines(state_.massMessageLines()).empty()) {
+    if (sendableLines(state_.massMessageLines()).empty()) {
         view_.setStatusText(StatusPart::message, nothingToSendText());
         return;
     }
+    // What the journal knows is read off the window's thread; the start goes on when it is in.
+    const SessionState session = state_.session();
+    journalRead_.start(
+        [&journal = state_.runJournal(), account = RunAccount{session.selfNickName, session.uin},
+         cap = options.limits.dailyCap, runInHand = brokenOff_.has_value()](std::stop_token) {
+            StartFacts facts;
+            if (cap > 0) facts.leftToday = DailyCap(journal, account, cap).leftToday();
+            facts.journalReadable = journal.readable();
+            if (facts.journalReadable && !runInHand) facts.unfinished = journal.unfinishedRun(account);
+            return facts;
+        },
+        [this](StartFacts facts) { startWithJournal(std::move(facts)); });
+}
+
+void ScreeningCommands::startWithJournal(StartFacts facts) {
+    if (running_ || state_.sessionEnded()) return;  // the window kept working meanwhile
+    const ScreeningOptions options = state_.screeningOptions();
     // At the day's cap nothing can be sent: nothing to ask about.
-    int leftToday = std::numeric_limits<int>::max();
-    if (screening && options.limits.dailyCap > 0) {
-        if (readingJournal_) return;
-        readingJournal_ = true;
-        const SessionState session = state_.session();
-        leftToday = answerOfWorker([&journal = state_.runJournal(), account = RunAccount{session.selfNickName, session.uin},
-                                    cap = options.limits.dailyCap] { return DailyCap(journal, account, cap).leftToday(); });
-        readingJournal_ = false;
-        if (running_ || state_.sessionEnded()) return;  // the window kept working meanwhile
-        if (leftToday <= 0) {
-            view_.setStatusText(StatusPart::message, dailyCapReachedText(options.limits.dailyCap));
-            return;
+    if (facts.leftToday <= 0) {
+        view_.setStatusText(StatusPart::message, dailyCapReachedText(options.limits.dailyCap));
+        return;
+    }
+    if (!brokenOff_) {
+        // Without the journal a run would start afresh and text every friend judged before: the user decides.
+        if (!facts.journalReadable) {
+            const int choice = view_.askChoice(texts().journalUnreadable,
+                                               {texts().tryAgain, texts().withoutJournal, texts().cancel});
+            if (choice == 0) startRun();
+            if (choice != 1) return;
         }
+        brokenOff_ = adoptJournaledRun(std::move(facts.unfinished));
     }
     bool resuming = false;
     int judged = 0;
     std::vector<int> awaitedRows;
-    if (screening && !brokenOff_) {
-        if (readingJournal_) return;
-        // Without the journal a run would start afresh and text every friend judged before: the user decides.
-        if (!journalReadOrWaivedByUser()) return;
-        brokenOff_ = journaledRun();
-        if (running_ || state_.sessionEnded()) return;  // the window kept working meanwhile
-    }
-    if (screening && brokenOff_) {
+    if (brokenOff_) {
         const std::optional<bool> goOn = askToResume();
         if (!goOn) return;
         resuming = *goOn;
@@ -120,6 +134,11 @@ void ScreeningCommands::startRun() {
             if (journalRunId_ != 0) listRestoredZombies();
         }
     }
+    launch(true, resuming, awaitedRows, facts.leftToday, judged);
+}
+
+void ScreeningCommands::launch(bool screening, bool resuming, const std::vector<int>& awaitedRows, int leftToday,
+                               int judged) {
     if (!confirmStart(screening, resuming, leftToday)) return;
     if (screening && brokenOff_) {
         RunJournalPort& journal = state_.runJournal();
@@ -200,27 +219,7 @@ void ScreeningCommands::tellIfRunToGoOn() {
     });
 }
 
-bool ScreeningCommands::journalReadOrWaivedByUser() {
-    for (;;) {
-        readingJournal_ = true;
-        const bool readable = answerOfWorker([&journal = state_.runJournal()] { return journal.readable(); });
-        readingJournal_ = false;
-        if (readable) return true;
-        const int choice = view_.askChoice(texts().journalUnreadable,
-                                           {texts().tryAgain, texts().withoutJournal, texts().cancel});
-        if (choice == 1) return true;
-        if (choice != 0) return false;
-    }
-}
-
-std::optional<BrokenOffRun> ScreeningCommands::journaledRun() {
-    readingJournal_ = true;
-    const SessionState session = state_.session();
-    const std::optional<UnfinishedRun> run = answerOfWorker(
-        [&journal = state_.runJournal(), account = RunAccount{session.selfNickName, session.uin}] {
-            return journal.unfinishedRun(account);
-        });
-    readingJournal_ = false;
+std::optional<BrokenOffRun> ScreeningCommands::adoptJournaledRun(std::optional<UnfinishedRun> run) {
     if (!run) return std::nullopt;
     journalRunId_ = run->id;
     journaledKinds_.clear();
@@ -270,6 +269,7 @@ void ScreeningCommands::run(std::stop_token stop, bool screening, bool resuming)
 }
 
 void ScreeningCommands::stop(RunEnd how) {
+    journalRead_.stop();
     screeningThread_.stop();
     if (!running_.exchange(false)) return;
     if (screeningRunning_) state_.runJournal().runEnded(how);

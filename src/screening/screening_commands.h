@@ -4,9 +4,11 @@
 #pragma once
 
 #include <atomic>
+#include <limits>
 #include <map>
 #include <optional>
 
+#include "core/background_task.h"
 #include "core/worker.h"
 #include "core/zombie_list.h"
 #include "screening/awaited_notices.h"
@@ -25,7 +27,8 @@ public:
     // GUI thread. "开始": starts a run; "停止": ends it at once.
     void toggleRun();
     // GUI thread. Starts a run unless one is going. After a run broken off by the end of a
-    // session, asks whether to go on with it or start again; the session must be alive.
+    // session, asks whether to go on with it or start again; the session must be alive. The journal is
+    // read first, off the GUI thread: the questions and the run follow once it is in.
     void startRun();
     // GUI thread: "暂停" holds the screening run before its next friend, "继续" lets it go on.
     void togglePause();
@@ -48,8 +51,19 @@ public:
     // The session ended: no longer paused, the pause button reads "暂停".
     void resetPause();
     bool running() const { return running_; }
+    // GUI thread: a "开始" reads the journal before it asks and starts.
+    bool starting() const { return journalRead_.running(); }
 
 private:
+    // What the journal says before a screening run starts.
+    struct StartFacts {
+        int leftToday = std::numeric_limits<int>::max();  // friends the day's cap still allows
+        bool journalReadable = true;
+        std::optional<UnfinishedRun> unfinished;  // the account's, unless a run broken off here is in hand
+    };
+    void startWithJournal(StartFacts facts);
+    // Asks to start and starts. `awaitedRows`: friends texted before a break, waited for and not texted again.
+    void launch(bool screening, bool resuming, const std::vector<int>& awaitedRows, int leftToday, int judged = 0);
     void run(std::stop_token stop, bool screening, bool resuming);
     // Asks whether to go on with the broken-off run; nothing when the user chose neither.
     std::optional<bool> askToResume();
@@ -59,11 +73,8 @@ private:
     // Says what the run will do and asks to start it.
     // `leftToday`: friends the day's cap still allows.
     bool confirmStart(bool screening, bool resuming, int leftToday);
-    // The journal's unfinished run of the account logged in, read off the GUI thread while the window
-    // keeps working; its id is kept to go on with.
-    std::optional<BrokenOffRun> journaledRun();
-    // Whether the journal can be read, or the user chose to start without it after being told.
-    bool journalReadOrWaivedByUser();
+    // The journal's unfinished run of the account logged in; its id is kept to go on with.
+    std::optional<BrokenOffRun> adoptJournaledRun(std::optional<UnfinishedRun> run);
     // After a run from the journal is restored: its zombies back in the zombie list, numbered on.
     void listRestoredZombies();
 
@@ -72,7 +83,6 @@ private:
     std::atomic<bool> running_{false};  // what the start button's caption says: "停止" while true
     bool pauseShown_ = false;           // the pause button reads "继续"
     bool screeningRunning_ = false;     // the run going is a screening run, not remark-all; GUI thread
-    bool readingJournal_ = false;       // a "开始" waits for the journal; GUI thread
     long long journalRunId_ = 0;        // the journal's run that brokenOff_ came from; 0: this program's own
     // Which notice listed each zombie of that run, by its key and by the remark it was given.
     std::map<FriendKey, ZombieKind> journaledKinds_;
@@ -85,6 +95,7 @@ private:
     ZombiesToRemark toRemark_;
     Worker screeningThread_;
     Worker journalReader_;
+    BackgroundTask journalRead_;  // what a "开始" needs of the journal
 };
 
 }  // namespace velmo

@@ -42,7 +42,7 @@ bool serveFriend(const ScreeningContext& context, const SendJob& job, int interv
         notices.add(key, row, context.state.session().syncCounter);
     }
     if (!taken || context.stopped()) return false;
-    if (!waitWithEvents(interval, context.stop) || !giveQueuedRemarks(context, toRemark)) return false;
+    if (!waitFor(interval, context.stop) || !giveQueuedRemarks(context, toRemark)) return false;
     // A session that ended meanwhile may have lost this friend's notice: the friend stays unjudged.
     if (context.stopped()) return false;
     if (context.state.friendRows().cell(row, ProgramState::kResultColumn) == resultMarks().fan) {
@@ -123,7 +123,7 @@ void journalRunStart(const ScreeningContext& context) {
 
 bool waitWhilePaused(const ScreeningContext& context) {
     while (context.state.screeningPaused()) {
-        if (!waitWithEvents(kPausePollMilliseconds, context.stop)) return false;
+        if (!waitFor(kPausePollMilliseconds, context.stop)) return false;
     }
     return !context.stopped();
 }

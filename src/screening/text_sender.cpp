@@ -131,7 +131,7 @@ bool sendToFriend(const ScreeningContext& context) {
             i = 0;  // the whole text again, pieces already sent included
             continue;
         }
-        if (++i < pieces.size() && !waitWithEvents(kPieceGapMilliseconds, context.stop)) return taken;
+        if (++i < pieces.size() && !waitFor(kPieceGapMilliseconds, context.stop)) return taken;
     }
     if (context.stopped()) return taken;
     // A notice that came in while the text went out has already told the truth about this friend.
@@ -169,7 +169,7 @@ bool failureCountdown(const ScreeningContext& context, FailureKind kind) {
     }
     const Text label = seconds != basePause ? doubled + std::to_string(seconds) + secondsThen : countdown;
     for (int k = 1; k <= seconds; ++k) {
-        if (!waitWithEvents(1000, context.stop)) return false;
+        if (!waitFor(1000, context.stop)) return false;
         context.view.setStatusText(StatusPart::message, label + std::to_string(seconds - k));
     }
     return !context.stopped();
@@ -184,7 +184,7 @@ bool coolDown(const ScreeningContext& context) {
     for (int left = minutes * 60; left > 0; --left) {
         context.view.setStatusText(StatusPart::message, countdown + std::to_string(left / 60) + ":" +
                                                             (left % 60 < 10 ? "0" : "") + std::to_string(left % 60));
-        if (!waitWithEvents(1000, context.stop)) return false;
+        if (!waitFor(1000, context.stop)) return false;
     }
     return !context.stopped();
 }

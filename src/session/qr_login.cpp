@@ -1,6 +1,7 @@
 #include "session/qr_login.h"
 
 #include <charconv>
+#include <utility>
 
 #include "core/main_view.h"
 #include "core/program_state.h"
@@ -26,18 +27,6 @@ const char* const kQrWindowClosedByUser = "关毕二维码窗口";
 const char* const kQrCodeExpired = "二维码过期";
 constexpr int kMaxQrRenewals = 5;
 
-// Scoped so that a sequence, however it ends, leaves the program ready for the next.
-class RunningFlag {
-public:
-    explicit RunningFlag(std::atomic<bool>& flag) : flag_(flag) { flag_ = true; }
-    RunningFlag(const RunningFlag&) = delete;
-    RunningFlag& operator=(const RunningFlag&) = delete;
-    ~RunningFlag() { flag_ = false; }
-
-private:
-    std::atomic<bool>& flag_;
-};
-
 }  // namespace
 
 std::string qrLoginLink(const std::string& loginUuid) {
@@ -50,16 +39,33 @@ QrLogin::QrLogin(ProgramState& state, MainView& view, LoginSteps steps)
 
 void QrLogin::stop() {
     runStop_.request_stop();
-    poller_.stop();
+    road_.stop();
     if (qrWindowOpen_.exchange(false)) view_.closeQrWindow();
+    // Whoever waits for the login hears that it stopped.
+    if (LoginDone done = std::exchange(done_, nullptr)) done(LoginResult::stopped);
 }
 
-LoginResult QrLogin::runLoginSequence(std::stop_token outerStop) {
-    if (running_) return LoginResult::alreadyRunning;
-    RunningFlag running(running_);
+void QrLogin::start(LoginDone done) {
+    if (road_.running()) {
+        if (done) done(LoginResult::alreadyRunning);
+        return;
+    }
+    done_ = std::move(done);
     failure_ = {};
     failureDetail_.clear();
-    const LoginResult result = runSteps(std::move(outerStop));
+    runStop_ = std::stop_source();
+    qrWindowClosed_ = std::stop_source();
+    steps_.resetSession();
+    showStep(LoginStep::fetchingQrCode);
+    road_.start([this](std::stop_token stop) { return runSteps(stop); },
+                [this](LoginResult result) { finish(result); });
+}
+
+void QrLogin::finish(LoginResult result) {
+    if (result == LoginResult::loggedIn) {
+        steps_.restartSyncLoop();
+        showStep(LoginStep::ready);
+    }
     // A page that came and held no session: the account's doing, not the connection's.
     const bool pageWithoutSession = result == LoginResult::noSession && failure_.kind == RequestFailureKind::none;
     const Text failureText = pageWithoutSession ? noSessionGivenText() : loginFailureText(result);
@@ -69,21 +75,16 @@ LoginResult QrLogin::runLoginSequence(std::stop_token outerStop) {
     }
     // The service's refusal says what the account can do instead; it must not pass unseen.
     if (result == LoginResult::refused) view_.showMessage(failureDetail_);
-    return result;
+    if (LoginDone done = std::exchange(done_, nullptr)) done(result);
 }
 
-// Every status text of the road is written here, on the GUI thread, so none
-// can overtake another on its way to the window.
 void QrLogin::showStep(LoginStep step) { view_.setStatusText(StatusPart::message, loginStepText(step)); }
 
-LoginResult QrLogin::runSteps(std::stop_token outerStop) {
-    runStop_ = std::stop_source();
+LoginResult QrLogin::runSteps(std::stop_token taskStop) {
     const std::stop_token stop = runStop_.get_token();
-    std::stop_callback forwardOuterStop(outerStop, [this] { runStop_.request_stop(); });
+    std::stop_callback forwardTaskStop(taskStop, [this] { runStop_.request_stop(); });
     const WebClient web = state_.webClient(stop);
 
-    steps_.resetSession();
-    showStep(LoginStep::fetchingQrCode);
     LoginResult result = showNewQrCode(web, stop);
     // An expired code is replaced by a fresh one a few times, as the web page does.
     for (int renewals = 0; result == LoginResult::loggedIn; ++renewals) {
@@ -103,10 +104,7 @@ LoginResult QrLogin::runSteps(std::stop_token outerStop) {
     if (result != LoginResult::loggedIn) return result;
 
     steps_.loadContacts(stop);
-    if (stop.stop_requested()) return LoginResult::stopped;
-    steps_.restartSyncLoop();
-    showStep(LoginStep::ready);
-    return LoginResult::loggedIn;
+    return stop.stop_requested() ? LoginResult::stopped : LoginResult::loggedIn;
 }
 
 LoginResult QrLogin::showNewQrCode(const WebClient& web, std::stop_token stop) {
@@ -122,21 +120,12 @@ LoginResult QrLogin::showNewQrCode(const WebClient& web, std::stop_token stop) {
 
 LoginResult QrLogin::waitForConfirmation(std::stop_token stop) {
     showStep(LoginStep::waitingForScan);
-    scanned_ = false;
-    poller_.start([this](std::stop_token pollStop) { pollLogin(pollStop); });
-    bool scanShown = false;
-    while (state_.session().pollOutcome.empty()) {
-        if (!waitWithEvents(500, stop)) {
-            poller_.stop();
-            return LoginResult::stopped;
-        }
-        if (scanned_ && !scanShown) {
-            scanShown = true;
-            showStep(LoginStep::scanned);
-        }
-    }
-    // The outcome is known; a window closed before the poller started would leave it polling on.
-    poller_.stop();
+    // Closing the QR window ends the poll under way at once, as a stop does.
+    std::stop_source pollStop;
+    const auto endPoll = [&pollStop] { pollStop.request_stop(); };
+    const std::stop_callback onStop(stop, endPoll);
+    const std::stop_callback onWindowClosed(qrWindowClosed_.get_token(), endPoll);
+    pollLogin(pollStop.get_token());
     if (stop.stop_requested()) return LoginResult::stopped;  // a log-out closes the window too
     const SessionState polled = state_.session();
     if (polled.pollOutcome == fromUtf8(kQrWindowClosedByUser)) return LoginResult::cancelled;
@@ -199,7 +188,7 @@ void QrLogin::onQrWindowDestroyed() {
     qrWindowOpen_ = false;
     if (state_.session().scanConfirmed) return;
     state_.updateSession([](SessionState& s) { s.pollOutcome = fromUtf8(kQrWindowClosedByUser); });
-    poller_.stop();
+    qrWindowClosed_.request_stop();
 }
 
 void QrLogin::pollLogin(std::stop_token stop) {
@@ -215,9 +204,9 @@ void QrLogin::pollLogin(std::stop_token stop) {
         if (stop.stop_requested()) return;
         pollFailure_ = web.lastFailure();
         answer = readPollAnswer(reply);
-        if (answer.scanned) {
+        if (answer.scanned && tip != "0") {
             tip = "0";
-            scanned_ = true;
+            showStep(LoginStep::scanned);
         }
         if (++attempt > kMaxPolls) {
             state_.updateSession([](SessionState& s) { s.pollOutcome = fromUtf8(kPollTimedOut); });
@@ -237,14 +226,14 @@ void QrLogin::pollLogin(std::stop_token stop) {
             });
             return;
         }
-        if (!waitWithEvents(2000, stop)) return;
+        if (!waitFor(2000, stop)) return;
     }
 
     state_.updateSession([](SessionState& s) { s.scanConfirmed = true; });
     qrWindowOpen_ = false;
     view_.closeQrWindow();
     state_.writeTrace("2", reply);
-    // The GUI thread goes on as soon as it sees the outcome, so it is written with the hosts.
+    // The login road goes on as soon as it sees the outcome, so it is written with the hosts.
     state_.updateSession([&](SessionState& s) {
         s.baseUrl = answer.baseUrl;
         s.pushUrl = derivePushUrl(answer.baseUrl);

@@ -10,6 +10,7 @@
 #include <stop_token>
 #include <string>
 
+#include "core/background_task.h"
 #include "core/worker.h"
 #include "http/request_engine.h"
 #include "session/login_status.h"
@@ -22,10 +23,11 @@ class WebClient;
 
 // What the login road needs from the rest of the program.
 struct LoginSteps {
+    // GUI thread, before the road starts.
     std::function<void()> resetSession;
-    // Contacts, group details and the friend list; runs on the GUI thread.
+    // Contacts, group details and the friend list; runs on the login road's worker.
     std::function<void(std::stop_token)> loadContacts;
-    // Stops a running sync loop and starts a new one.
+    // GUI thread, once logged in: stops a running sync loop and starts a new one.
     std::function<void()> restartSyncLoop;
 };
 
@@ -38,16 +40,20 @@ public:
     QrLogin(const QrLogin&) = delete;
     QrLogin& operator=(const QrLogin&) = delete;
 
-    // GUI thread. Returns once the sync loop runs, or after a failure or a stop.
-    LoginResult runLoginSequence(std::stop_token stop);
+    using LoginDone = std::function<void(LoginResult)>;
+    // GUI thread. Starts the login road on a worker; `done` hears, on the GUI thread, how it ended: once the
+    // sync loop runs, or after a failure or a stop. A login already under way answers alreadyRunning at once.
+    void start(LoginDone done);
     // GUI thread: the QR window is about to be destroyed.
     void onQrWindowDestroyed();
-    // Ends a running login: the poller stops and the sequence returns `stopped`.
+    // GUI thread. Ends a running login: the road stops and its `done` hears `stopped`.
     void stop();
-    bool running() const { return running_; }
+    bool running() const { return road_.running(); }
 
 private:
-    LoginResult runSteps(std::stop_token outerStop);
+    LoginResult runSteps(std::stop_token taskStop);
+    // GUI thread: says how the road ended and hands over to the session.
+    void finish(LoginResult result);
     void showStep(LoginStep step);
     // A login id and its QR picture in the QR window; loggedIn when shown.
     LoginResult showNewQrCode(const WebClient& web, std::stop_token stop);
@@ -62,14 +68,14 @@ private:
     ProgramState& state_;
     MainView& view_;
     LoginSteps steps_;
-    Worker poller_;
+    BackgroundTask road_;  // the login road: every request and wait of the login
+    LoginDone done_;       // GUI thread
     std::stop_source runStop_;
-    std::atomic<bool> running_{false};
+    std::stop_source qrWindowClosed_;  // requested by the window's destroy event, for the poll under way
     std::atomic<bool> qrWindowOpen_{false};
-    std::atomic<bool> scanned_{false};
-    // The failed request behind a login's failure, told after its text; GUI thread.
+    // The failed request behind a login's failure, told after its text; the road's, read once it ended.
     RequestFailure failure_;
-    // What the service said of a failed login (a jslogin code, a refusal's text); GUI thread.
+    // What the service said of a failed login (a jslogin code, a refusal's text); as `failure_`.
     Text failureDetail_;
     // The poller's latest poll's; read once the poller has ended.
     RequestFailure pollFailure_;

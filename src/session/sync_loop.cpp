@@ -92,10 +92,10 @@ void SyncLoop::run(std::stop_token stop) {
                 state_.updateSession([&session](SessionState& s) { s.lastQuietRound = session.syncCounter; });
             }
             if (status == "1000") {
-                if (!syncMessages(stop) || !waitWithEvents(10000, stop)) return;
+                if (!syncMessages(stop) || !waitFor(10000, stop)) return;
             }
         }
-        waitWithEvents(kSyncCheckPauseMilliseconds, stop);
+        waitFor(kSyncCheckPauseMilliseconds, stop);
     }
 }
 

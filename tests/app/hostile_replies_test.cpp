@@ -28,6 +28,7 @@
 #include "http/request_engine.h"
 #include "text/text_files.h"
 #include "support/login_fixture.h"
+#include "support/program_steps.h"
 #include "support/prompt_bound.h"
 #include "support/recording_view.h"
 
@@ -302,7 +303,7 @@ protected:
     void expectTheLoginRoadThrough(const Row& row) {
         arm(row);
         LoginResult result = LoginResult::alreadyRunning;
-        withinTheBound([&] { result = program_.runLoginSequence(); });
+        withinTheBound([&] { result = test::logInAndWait(program_); });
         ASSERT_EQ(result, row.outcome);
         if (result != LoginResult::loggedIn) {
             // The step's own text, then what failed on the network, if anything did; a login page that came
@@ -346,7 +347,10 @@ protected:
         ASSERT_EQ(friendsBefore.size(), friendsOfTheScenario());
 
         arm(row);
-        withinTheBound([&] { program_.refreshContacts(); });
+        withinTheBound([&] {
+            program_.refreshContacts();
+            test::listWorkDone(program_);
+        });
         const auto friendsAfter = nickNamesOf(program_.state().contacts().friends());
         EXPECT_EQ(program_.state().friendRows().rowCount(), rowsBefore);
         if (row.failure.kind == SimFailure::Kind::invalidUtf8) {
@@ -371,7 +375,7 @@ TEST_P(HostileReplies, EndTheStepAndKeepWhatIsHeld) {
     if (row.load == Load::login) {
         expectTheLoginRoadThrough(row);
     } else {
-        ASSERT_EQ(program_.runLoginSequence(), LoginResult::loggedIn);
+        ASSERT_EQ(test::logInAndWait(program_), LoginResult::loggedIn);
         pagesBefore = fixture_.sent(contactPath).size();
         expectTheRefreshThrough(row);
     }
@@ -397,7 +401,7 @@ protected:
         setRequestLimits(patient);
         arm({"", Load::login, cgi + "webwxinit", stall()}, std::move(userAction));
         LoginResult result = LoginResult::alreadyRunning;
-        withinTheBound([&] { result = program_.runLoginSequence(); });
+        withinTheBound([&] { result = test::logInAndWait(program_); });
         const Clock::rep arrived = witness_->arrived;
         ASSERT_NE(arrived, 0);
         EXPECT_EQ(result, LoginResult::stopped);

@@ -1,8 +1,5 @@
 #include "app/update_check.h"
 
-#include <QObject>
-#include <QTimer>
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -15,6 +12,7 @@
 #include "core/wait.h"
 #include "text/code_pages.h"
 #include "sim/sim_update_server.h"
+#include "support/program_steps.h"
 #include "support/recording_view.h"
 #include "support/sim_environment.h"
 #include "support/temp_dir.h"
@@ -29,6 +27,11 @@ const std::string kUpdateHost(simUpdateHost);
 const char* const kOffer = "有新版本,是否更新?";
 
 SimResponse info(std::string body) { return simTextResponse(200, std::move(body)); }
+
+// The start-up's check as the program runs it: the fetch on a worker, the offer on the GUI thread.
+bool checkForUpdate(const RunSettings& settings, MainView& view) {
+    return !settings.updateHost.empty() && offerUpdate(settings, view, fetchLatestVersion(updateInfoUrl(settings.updateHost)));
+}
 
 std::vector<std::string> questionsInUtf8(const test::RecordingView& view) {
     std::vector<std::string> questions;
@@ -92,10 +95,6 @@ TEST_F(UpdateCheck, TheFirstLineDecidesWhetherTheUpdateIsOffered) {
         sim_.server().clearRequests();
         test::RecordingView view;
         view.answerNextOkCancel({false});
-        QObject probe;
-        bool eventsRan = false;
-        QTimer::singleShot(0, &probe, [&eventsRan] { eventsRan = true; });
-
         const auto start = Clock::now();
         EXPECT_FALSE(checkForUpdate(settings(), view)) << c.what;
         const auto took = Clock::now() - start;
@@ -105,7 +104,7 @@ TEST_F(UpdateCheck, TheFirstLineDecidesWhetherTheUpdateIsOffered) {
         const auto sent = sim_.server().requests();
         EXPECT_EQ(sent.size(), c.requests) << c.what;
         if (c.requests == 1) {
-            EXPECT_FALSE(eventsRan) << c.what << ": no pause after an answer";
+            EXPECT_LT(took, kPause * 95 / 100) << c.what << ": no pause after an answer";
         } else {
             // Timers may fire up to 5% early.
             EXPECT_GE(took, 3 * kPause * 95 / 100) << c.what << ": a pause after every attempt";
@@ -176,7 +175,7 @@ TEST_F(UpdateCheck, StartUpGoesOnWhenTheUpdateIsNotTaken) {
         const auto start = Clock::now();
         {
             Program program(s, view);
-            program.startUp();
+            EXPECT_TRUE(test::startUpAndWait(program)) << c.what;
         }
         EXPECT_LT(Clock::now() - start, 10s) << c.what;
         EXPECT_EQ(questionsInUtf8(view), c.questions) << c.what;

@@ -109,6 +109,7 @@ TEST_F(GroupMembers, LoginAsksForTheChatsFiftyAtATimeAndKeepsTheStrangers) {
 TEST_F(GroupMembers, TheExportReadsTheStrangersOnceAndWritesOneRowEach) {
     const std::size_t loginBatches = fixture_.login().sent(kBatchPath).size();
     fixture_.program().exportGroupMembers();
+    ASSERT_TRUE(test::listWorkDone(fixture_.program()));
 
     const auto strangers = fixture_.state().contacts().strangers();
     const std::size_t expectedBatches = (strangers.size() + 49) / 50;
@@ -135,6 +136,7 @@ TEST_F(GroupMembers, TheExportReadsTheStrangersOnceAndWritesOneRowEach) {
     }
 
     fixture_.program().exportGroupMembers();  // the same rows again, without a request
+    ASSERT_TRUE(test::listWorkDone(fixture_.program()));
     EXPECT_EQ(fixture_.login().sent(kBatchPath).size(), batches.size());
     EXPECT_EQ(readFileBytes(fixture_.login().runDir() / "群成员信息.txt"), file);
 }
@@ -142,7 +144,7 @@ TEST_F(GroupMembers, TheExportReadsTheStrangersOnceAndWritesOneRowEach) {
 TEST_F(GroupMembers, TheExportIsRefusedWhileAScreeningRunIsGoing) {
     fixture_.writeMassMessages("你好");
     fixture_.setOptions("100000", "3");
-    fixture_.program().screening().startRun();
+    test::startRunAndWait(fixture_.program());
     const std::size_t before = fixture_.login().sent(kBatchPath).size();
     fixture_.program().exportGroupMembers();
     EXPECT_EQ(toUtf8(fixture_.view().messages().back()), "不能同时操作");

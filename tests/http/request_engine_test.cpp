@@ -274,23 +274,6 @@ TEST_F(RequestEngine, EveryRequestEndsWithinItsLimits) {
     }
 }
 
-TEST_F(RequestEngine, AWaitingRequestKeepsPumpingTheThreadsOtherWork) {
-    static std::atomic<int> pumped{0};
-    static std::atomic<bool> hasWork{true};
-    setRequestWaitPump([] {
-        ++pumped;
-        return hasWork.load();
-    });
-    EXPECT_EQ(HttpRequestEngine({.url = kBase + "/slow?ms=500"}).body, "slow");
-    EXPECT_GT(pumped.load(), 10);  // every few milliseconds, not once a second
-
-    hasWork = false;
-    pumped = 0;
-    EXPECT_EQ(HttpRequestEngine({.url = kBase + "/slow?ms=300"}).body, "slow");
-    EXPECT_EQ(pumped.load(), 1);  // asked once, then the request waits plainly
-    setRequestWaitPump(nullptr);
-}
-
 TEST_F(RequestEngine, ATimeLimitEndsAnExchangeThatTakesLonger) {
     struct Case {
         const char* what;
@@ -471,20 +454,6 @@ TEST_F(RequestEngine, NoConnectionIsKeptAfterAFailedCutShortOrStoppedReply) {
         EXPECT_EQ(HttpRequestEngine({.url = kBase + "/echo"}).body, "GET\n") << c.what;
         EXPECT_NE(lastRequest().connection, failed.connection) << c.what;
     }
-}
-
-TEST_F(RequestEngine, ARequestMadeWhileAnotherWaitsOnTheThreadRunsBesideIt) {
-    static Bytes nestedBody;
-    static bool nested = false;
-    setRequestWaitPump([] {
-        if (!std::exchange(nested, true)) nestedBody = HttpRequestEngine({.url = kBase + "/echo"}).body;
-        return true;
-    });
-    EXPECT_EQ(HttpRequestEngine({.url = kBase + "/slow?ms=200"}).body, "slow");
-    setRequestWaitPump(nullptr);
-    EXPECT_EQ(nestedBody, "GET\n");
-    // Both connections stay for the thread's next requests.
-    EXPECT_EQ(HttpRequestEngine({.url = kBase + "/echo"}).body, "GET\n");
 }
 
 class WebClientTexts : public RequestEngine {

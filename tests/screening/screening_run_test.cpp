@@ -231,7 +231,7 @@ TEST_F(ScreeningRoad, TheDailyCapStopsTheRunAndTheNextStartGoesOn) {
     EXPECT_EQ(texted.size(), 8u);
     EXPECT_EQ(toUtf8(fixture_.view().caption(Caption::按钮_开始群发)), "开始");
     // Still the same day: nothing to ask, nothing sent.
-    fixture_.program().screening().startRun();
+    test::startRunAndWait(fixture_.program());
     EXPECT_FALSE(fixture_.program().screening().running());
     EXPECT_EQ(fixture_.service().sentTexts().size(), texted.size() + 4);  // four friends got a text of two pieces
 
@@ -259,7 +259,7 @@ TEST_F(ScreeningRoad, StopEndsTheRunWhereverItIs) {
         }
         // The run stopped before is offered to go on with: each case starts afresh.
         fixture_.view().answerNextChoices(where == Where::duringSend ? std::deque<int>{0} : std::deque<int>{1, 0});
-        fixture_.program().screening().startRun();
+        test::startRunAndWait(fixture_.program());
         ASSERT_TRUE(eventually([&] {
             switch (where) {
                 case Where::duringSend: return fixture_.sends().size() > sentBefore;
@@ -288,7 +288,7 @@ TEST_F(ScreeningRoad, StopEndsTheRunWhereverItIs) {
 // 停止 pressed while a text is going out: the service takes it, so going on must not text that friend again.
 TEST_F(ScreeningRoad, AStopWhileATextGoesOutLetsItFinishAndItsFriendIsNotTextedAgain) {
     fixture_.service().failNext(kSendPath, SimFailure::delay(300ms));
-    fixture_.program().screening().startRun();
+    test::startRunAndWait(fixture_.program());
     ASSERT_TRUE(eventually([&] { return fixture_.sends().size() == 1; }));
     fixture_.program().screening().toggleRun();
     fixture_.view().answerNextChoices({0, 0});  // 继续, then 开始
@@ -301,7 +301,7 @@ TEST_F(ScreeningRoad, AStopWhileATextGoesOutLetsItFinishAndItsFriendIsNotTextedA
 }
 
 TEST_F(ScreeningRoad, PauseHoldsBeforeTheNextFriend) {
-    fixture_.program().screening().startRun();
+    test::startRunAndWait(fixture_.program());
     ASSERT_TRUE(eventually([&] { return fixture_.sends().size() == 1; }));
     fixture_.program().screening().togglePause();
     EXPECT_EQ(toUtf8(fixture_.view().caption(Caption::按钮_暂停群发)), "继续");
@@ -318,7 +318,7 @@ TEST_F(ScreeningRoad, PauseHoldsBeforeTheNextFriend) {
 
 TEST_F(ScreeningRoad, NoFriendIsStartedWhileTheUserDecidesWhetherToStop) {
     fixture_.setOptions("5000", "3");
-    fixture_.program().screening().startRun();
+    test::startRunAndWait(fixture_.program());
     ASSERT_TRUE(eventually([&] { return fixture_.sends().size() >= 2; }));
     std::size_t sendsWhenAsked = 0;
     std::size_t sendsWhenDecided = 0;
@@ -343,7 +343,7 @@ TEST_F(ScreeningRoad, ARunTheUserEndedGoesOnWithoutASecondText) {
     for (const End end : {End::stop, End::logOut}) {
         SCOPED_TRACE(static_cast<int>(end));
         const std::size_t textsBefore = fixture_.service().sentTexts().size();
-        fixture_.program().screening().startRun();
+        test::startRunAndWait(fixture_.program());
         ASSERT_TRUE(eventually([&] { return fixture_.service().sentTexts().size() >= textsBefore + 8; }));
         if (end == End::stop) {
             fixture_.program().screening().toggleRun();
@@ -392,7 +392,7 @@ TEST_F(LockedJournalRoad, AJournalThatCannotBeReadIsSaidBeforeTheRun) {
         ASSERT_TRUE(QSqlQuery(holder).exec(QStringLiteral("BEGIN EXCLUSIVE")));
         ASSERT_TRUE(fixture_.logIn());
         fixture_.view().answerNextChoices({2});  // 取消
-        fixture_.program().screening().startRun();
+        test::startRunAndWait(fixture_.program());
         EXPECT_FALSE(fixture_.program().screening().running());
         EXPECT_TRUE(fixture_.sends().empty());
         ASSERT_FALSE(fixture_.view().questions().empty());
@@ -576,7 +576,7 @@ TEST_F(ScreeningRoad, TheListsCannotBeReplacedWhileARunWorksOnThem) {
         rows.setAllTicked(true);
         const auto pagesBefore = fixture_.login().sent("/cgi-bin/mmwebwx-bin/webwxgetcontact").size();
         const auto requestsBefore = fixture_.sends().size() + fixture_.remarks().size();
-        fixture_.program().screening().startRun();
+        test::startRunAndWait(fixture_.program());
         ASSERT_TRUE(eventually([&] { return fixture_.sends().size() + fixture_.remarks().size() > requestsBefore; }));
         rows.setTicked(5, false);  // the user unticks a friend the run has not reached
         const int zombieRows = fixture_.state().zombieRows().rowCount();
@@ -607,7 +607,7 @@ TEST_F(ScreeningRoad, APauseOutlastsAFailureCountdown) {
     // The first zombie's remark while sending fails: its countdown holds the run for a second.
     fixture_.service().failNext(kRemarkPath, SimFailure::errorRet(1));
     fixture_.setOptions("20000", "100");
-    fixture_.program().screening().startRun();
+    test::startRunAndWait(fixture_.program());
     ASSERT_TRUE(eventually([&] { return status().starts_with("正在等待重新开始,倒计时:"); }));
     fixture_.program().screening().togglePause();
     ASSERT_EQ(toUtf8(fixture_.view().caption(Caption::按钮_暂停群发)), "继续");
@@ -626,7 +626,7 @@ TEST_F(ScreeningRoad, APauseOutlastsAFailureCountdown) {
 TEST_F(ScreeningRoad, ARefusedRemarkWhileSendingNeverHoldsUpTheSyncChecks) {
     fixture_.service().failNext(kRemarkPath, SimFailure::errorRet(1), 100);
     fixture_.setOptions("20000", "300");  // a pause of 3 s at this scale
-    fixture_.program().screening().startRun();
+    test::startRunAndWait(fixture_.program());
     ASSERT_TRUE(eventually([&] { return status().starts_with("正在等待重新开始,倒计时:"); }));
     const auto checks = [&] { return fixture_.login().sent("/cgi-bin/mmwebwx-bin/synccheck").size(); };
     auto seen = checks();
@@ -697,14 +697,17 @@ TEST_F(ScreeningRoad, EditingOneRemarkSetsWhatWasTyped) {
     const std::string userName = fixture_.userNameOf(2);
     fixture_.view().answerNextQuestions({fromUtf8("老同学\"小王\""), std::nullopt, Text()});
     fixture_.program().editRemarkName(2);
+    ASSERT_TRUE(test::listWorkDone(fixture_.program()));
     EXPECT_EQ(fixture_.service().remarkOf(userName), "老同学\"小王\"");
     EXPECT_EQ(toUtf8(fixture_.state().friendRows().cell(2, 3)), "老同学\"小王\"");
     EXPECT_EQ(toUtf8(fixture_.view().questions().at(0)), "新的备注名");
 
     fixture_.program().editRemarkName(2);  // cancelled
+    ASSERT_TRUE(test::listWorkDone(fixture_.program()));
     EXPECT_EQ(fixture_.remarks().size(), 1u);
 
     fixture_.program().editRemarkName(2);  // confirmed empty: cleared
+    ASSERT_TRUE(test::listWorkDone(fixture_.program()));
     EXPECT_EQ(fixture_.service().remarkOf(userName), "");
     EXPECT_EQ(fixture_.state().contacts().friendAt(2)->remarkName, "");
 }
@@ -719,6 +722,7 @@ TEST_F(ScreeningRoad, DeletingZombieRemarksRightAfterARunFindsThemAndCountsOnlyT
     ASSERT_GE(zombieRemarks, 5);
     replaceRequest(kRemarkPath, 1, simJsonResponse(simJsonErrorReply(kRemarkPath, 1)));
     fixture_.program().deleteZombieRemarks();
+    ASSERT_TRUE(test::listWorkDone(fixture_.program()));
 
     ASSERT_EQ(fixture_.view().messages().size(), 1u);
     EXPECT_EQ(toUtf8(fixture_.view().messages().back()),
@@ -743,7 +747,7 @@ protected:
 TEST_F(SlowNoticeRoad, NoFriendIsAFanBeforeItsNoticesCouldCome) {
     fixture_.writeMassMessages("你好");
     fixture_.setOptions("0", "3");
-    fixture_.program().screening().startRun();
+    test::startRunAndWait(fixture_.program());
     ASSERT_TRUE(eventually([&] { return fixture_.service().sentTexts().size() == 20; }));
     fixture_.program().screening().toggleRun();
     // The notices come in after the stop.
@@ -830,6 +834,7 @@ TEST_F(OwnRemarksRoad, ZombieRemarksNumberOnAndDeletingThemGivesTheUsersOwnBack)
 
     fixture_.setOptions("0", "3");
     fixture_.program().deleteZombieRemarks();
+    ASSERT_TRUE(test::listWorkDone(fixture_.program()));
     EXPECT_EQ(remarkOfNick(boss), "黄总") << "the user's own remark comes back";
     for (const ContactRecord& record : fixture_.state().contacts().friends()) {
         EXPECT_FALSE(isZombieRemark(fromUtf8(*fixture_.service().remarkOf(record.userName)))) << toUtf8(record.nickName);
@@ -924,6 +929,7 @@ TEST_F(ContactsOfARun, AnErrorReplyToARefreshKeepsTheListsTicksAndMarks) {
                                     "\"MemberList\": [],\n\"Seq\": 0\n}\n" + std::string(60, ' '));
     });
     fixture_.program().refreshContacts();
+    ASSERT_TRUE(test::listWorkDone(fixture_.program()));
     EXPECT_EQ(fixture_.login().sent(kContactPath).size(), pagesBefore + 1);
     EXPECT_EQ(listedNames(), names);
     EXPECT_EQ(rows.ticks(), ticks);
@@ -970,7 +976,7 @@ TEST_P(RateLimitedRoad, EveryFriendGetsItsTextOnceAndEveryZombieIsFound) {
 TEST_P(RateLimitedRoad, AFriendWhoseTextWasRefusedIsNotJudged) {
     fixture_.writeMassMessages("你好");
     fixture_.setOptions("15000", "1000");
-    fixture_.program().screening().startRun();
+    test::startRunAndWait(fixture_.program());
     ASSERT_TRUE(eventually([this] { return status().starts_with("正在等待重新开始,倒计时:"); }));
     // The notices of the texts before the refusal come in meanwhile.
     std::this_thread::sleep_for(300ms);

@@ -16,6 +16,7 @@
 #include "text/text_files.h"
 #include "sim/sim_service_formats.h"
 #include "support/login_fixture.h"
+#include "support/program_steps.h"
 #include "support/prompt_bound.h"
 
 namespace velmo {
@@ -46,7 +47,7 @@ protected:
 
 TEST_F(QrLoginRoad, LogsInAndStartsTheSyncLoop) {
     confirmOnThePhone();
-    ASSERT_EQ(program_.runLoginSequence(), LoginResult::loggedIn);
+    ASSERT_EQ(test::logInAndWait(program_), LoginResult::loggedIn);
 
     const auto expected = *fixture_.service().session();
     const SessionState s = session();
@@ -85,7 +86,7 @@ TEST_F(QrLoginRoad, SendsWhatTheWebPageSends) {
         }
         fixture_.service().confirmLogin();
     });
-    ASSERT_EQ(program_.runLoginSequence(), LoginResult::loggedIn);
+    ASSERT_EQ(test::logInAndWait(program_), LoginResult::loggedIn);
 
     const auto jslogin = fixture_.sent("/jslogin");
     ASSERT_EQ(jslogin.size(), 1u);
@@ -136,7 +137,7 @@ TEST_F(QrLoginRoad, SendsWhatTheWebPageSends) {
 TEST_F(QrLoginRoad, TracesKeepTheLoginTicketMasked) {
     program_.state().setTraceEnabled(true);
     confirmOnThePhone();
-    ASSERT_EQ(program_.runLoginSequence(), LoginResult::loggedIn);
+    ASSERT_EQ(test::logInAndWait(program_), LoginResult::loggedIn);
 
     const auto page = fixture_.sent("/cgi-bin/mmwebwx-bin/webwxnewloginpage");
     ASSERT_EQ(page.size(), 1u);
@@ -208,23 +209,23 @@ TEST_F(QrLoginRoad, EachFailureEndsQuietlyAndTheNextLoginWorks) {
     for (const auto& c : cases) {
         c.arrange(fixture_);
         confirmOnThePhone();
-        EXPECT_EQ(program_.runLoginSequence(), c.result) << c.what;
+        EXPECT_EQ(test::logInAndWait(program_), c.result) << c.what;
         EXPECT_EQ(toUtf8(view_.status(StatusPart::message)), c.statusText) << c.what;
         fixture_.answerWith(nullptr);
     }
     confirmOnThePhone();
-    EXPECT_EQ(program_.runLoginSequence(), LoginResult::loggedIn);
+    EXPECT_EQ(test::logInAndWait(program_), LoginResult::loggedIn);
 }
 
 TEST_F(QrLoginRoad, ThreeShortLoginPagesAreAllItTakes) {
     fixture_.service().failNext("/cgi-bin/mmwebwx-bin/webwxnewloginpage", SimFailure::shortBody(), 3);
     confirmOnThePhone();
-    EXPECT_EQ(program_.runLoginSequence(), LoginResult::noSession);
+    EXPECT_EQ(test::logInAndWait(program_), LoginResult::noSession);
     EXPECT_EQ(fixture_.sent("/cgi-bin/mmwebwx-bin/webwxnewloginpage").size(), 3u);
 }
 
 TEST_F(QrLoginRoad, SixtyPollsWithoutConfirmationEndTheLogin) {
-    EXPECT_EQ(program_.runLoginSequence(), LoginResult::notConfirmed);
+    EXPECT_EQ(test::logInAndWait(program_), LoginResult::notConfirmed);
     EXPECT_EQ(fixture_.sent("/cgi-bin/mmwebwx-bin/login").size(), 60u);
     EXPECT_EQ(toUtf8(session().pollOutcome), "轮询超时");
     EXPECT_EQ(toUtf8(view_.status(StatusPart::message)), "扫码失败");  // every poll was answered
@@ -241,7 +242,7 @@ TEST_F(QrLoginRoad, EachStepSaysWhatItDoes) {
         }
         fixture_.service().confirmLogin();
     });
-    ASSERT_EQ(program_.runLoginSequence(), LoginResult::loggedIn);
+    ASSERT_EQ(test::logInAndWait(program_), LoginResult::loggedIn);
 
     std::vector<std::string> expected = {"正在获取二维码…", "请用手机微信扫描二维码", "已扫描，请在手机上确认登录",
                                          "已确认，正在登录…"};
@@ -282,7 +283,8 @@ TEST_F(QrLoginRoad, AFailedRequestSaysWhatFailedAndWhere) {
         {"the login host's certificate is not trusted", [] {}, "", false,
          "失败，打开IE浏览器---设置按钮---Internet选项---高级---重置（LOGIN 证书无效）"},
         {"every poll is cut off",
-         [this] { fixture_.service().failNext("/cgi-bin/mmwebwx-bin/login", SimFailure::closeConnection(), 60); }, "",
+         // A poll cut off on a kept connection goes once more on a fresh one: twice the polls are cut.
+         [this] { fixture_.service().failNext("/cgi-bin/mmwebwx-bin/login", SimFailure::closeConnection(), 120); }, "",
          true, "扫码失败（LOGIN 连接中断）"},
         {"the login page is silent",
          [this] { fixture_.service().failNext("/cgi-bin/mmwebwx-bin/webwxnewloginpage", SimFailure::delay(30s), 3); },
@@ -300,7 +302,7 @@ TEST_F(QrLoginRoad, AFailedRequestSaysWhatFailedAndWhere) {
         std::optional<test::ScopedEnvironment> trust;
         if (!c.trustTheService) trust.emplace("VELMO_CA_FILE", "");
         confirmOnThePhone();
-        program_.runLoginSequence();
+        test::logInAndWait(program_);
         std::string expected = c.statusText;
         for (const auto& [name, host] : {std::pair{"LOGIN", loginHost}, std::pair{"WEB", webHost}}) {
             const auto at = expected.find(name);
@@ -317,7 +319,7 @@ TEST_F(QrLoginRoad, AJsloginErrorEndsTheLoginAtOnceWithItsCode) {
         if (r.path == "/jslogin") return simTextResponse(200, simJsLoginError(400, "invalid appid"));
         return std::nullopt;
     });
-    EXPECT_EQ(program_.runLoginSequence(), LoginResult::loginIdRefused);
+    EXPECT_EQ(test::logInAndWait(program_), LoginResult::loginIdRefused);
     EXPECT_EQ(toUtf8(view_.status(StatusPart::message)), "获取二维码失败：代码400，invalid appid");
     EXPECT_TRUE(fixture_.sent("/qrcode/").empty());
     EXPECT_TRUE(fixture_.sent("/cgi-bin/mmwebwx-bin/login").empty());
@@ -340,6 +342,7 @@ TEST(QrLoginExpiry, AnExpiredCodeIsReplacedUpToFiveTimes) {
         test::LoginFixture fixture(options);
         test::RecordingView view;
         Program program(fixture.settings(), view);
+        program.startUp();
         std::jthread phone([&](std::stop_token stop) {
             while (!stop.stop_requested() && c.confirmedCode > 0) {
                 if (fixture.sent("/jslogin").size() == static_cast<std::size_t>(c.confirmedCode) &&
@@ -349,7 +352,7 @@ TEST(QrLoginExpiry, AnExpiredCodeIsReplacedUpToFiveTimes) {
                 std::this_thread::sleep_for(2ms);
             }
         });
-        EXPECT_EQ(program.runLoginSequence(), c.result) << c.what;
+        EXPECT_EQ(test::logInAndWait(program), c.result) << c.what;
         EXPECT_EQ(fixture.sent("/jslogin").size(), c.codes) << c.what;
         EXPECT_EQ(fixture.sent("/qrcode/").size(), c.codes) << c.what;
         std::vector<std::string> shown;
@@ -389,10 +392,11 @@ TEST(QrLoginWayIn, TheServiceTakesTheDesktopWayAndTheOldWayStaysASetting) {
         }
         test::RecordingView view;
         Program program(settings, view);
+        program.startUp();
         std::jthread phone([&](std::stop_token stop) {
             while (!stop.stop_requested() && !fixture.service().confirmLogin()) std::this_thread::sleep_for(2ms);
         });
-        EXPECT_EQ(program.runLoginSequence(), c.result) << c.what;
+        EXPECT_EQ(test::logInAndWait(program), c.result) << c.what;
 
         const auto jslogin = fixture.sent("/jslogin");
         ASSERT_EQ(jslogin.size(), 1u) << c.what;
@@ -433,10 +437,11 @@ TEST(QrLoginWayIn, ALoginPageWithoutASessionNamesTheLikelyCause) {
     test::LoginFixture fixture(options);
     test::RecordingView view;
     Program program(fixture.settings(), view);
+    program.startUp();
     std::jthread phone([&](std::stop_token stop) {
         while (!stop.stop_requested() && !fixture.service().confirmLogin()) std::this_thread::sleep_for(2ms);
     });
-    EXPECT_EQ(program.runLoginSequence(), LoginResult::noSession);
+    EXPECT_EQ(test::logInAndWait(program), LoginResult::noSession);
     EXPECT_EQ(toUtf8(view.status(StatusPart::message)),
               "登录失败：微信没有给出会话。以这种方式登录，帐号通常需要已实名认证并开通微信支付。");
 }
@@ -450,7 +455,7 @@ TEST_F(QrLoginRoad, ClosingTheQrWindowEndsTheLoginAtOnce) {
             program_.onQrWindowDestroyed();
         },
         Qt::QueuedConnection);
-    EXPECT_EQ(program_.runLoginSequence(), LoginResult::cancelled);
+    EXPECT_EQ(test::logInAndWait(program_), LoginResult::cancelled);
     EXPECT_LT(std::chrono::steady_clock::now() - closedAt, test::promptly(1500ms));  // a poll left running would hold it 25 s
     EXPECT_EQ(toUtf8(session().pollOutcome), "关毕二维码窗口");
     EXPECT_EQ(toUtf8(view_.status(StatusPart::message)), "已取消登录");  // the user's choice, not a failed scan
@@ -464,7 +469,7 @@ TEST_F(QrLoginRoad, ClosingTheQrWindowEndsTheLoginAtOnce) {
 
 TEST_F(QrLoginRoad, LoggingOutDuringALoginStopsIt) {
     QMetaObject::invokeMethod(QCoreApplication::instance(), [this] { program_.logOut(); }, Qt::QueuedConnection);
-    EXPECT_EQ(program_.runLoginSequence(), LoginResult::stopped);
+    EXPECT_EQ(test::logInAndWait(program_), LoginResult::stopped);
     EXPECT_EQ(session().loginUuid, "");
 }
 
@@ -476,7 +481,7 @@ TEST_F(QrLoginRoad, AHungRequestLeavesTheWindowWorkingAndALogOutEndsIt) {
         loggedOutAt = std::chrono::steady_clock::now();
         program_.logOut();
     });
-    EXPECT_EQ(program_.runLoginSequence(), LoginResult::stopped);
+    EXPECT_EQ(test::logInAndWait(program_), LoginResult::stopped);
     // The timer ran while the request hung, and the log-out ended the request at once.
     ASSERT_NE(loggedOutAt, std::chrono::steady_clock::time_point());
     EXPECT_LT(loggedOutAt - started, test::promptly(2000ms));
@@ -488,11 +493,11 @@ TEST_F(QrLoginRoad, ASecondLoginWhileOneRunsIsRefused) {
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
         [&] {
-            nested = program_.runLoginSequence();
+            nested = test::logInAndWait(program_);
             program_.onQrWindowDestroyed();
         },
         Qt::QueuedConnection);
-    EXPECT_EQ(program_.runLoginSequence(), LoginResult::cancelled);
+    EXPECT_EQ(test::logInAndWait(program_), LoginResult::cancelled);
     EXPECT_EQ(nested, LoginResult::alreadyRunning);
 }
 

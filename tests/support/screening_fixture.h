@@ -16,6 +16,7 @@
 #include "text/text_files.h"
 #include "screening/mass_messages.h"
 #include "support/login_fixture.h"
+#include "support/program_steps.h"
 #include "support/recording_view.h"
 
 namespace velmo::test {
@@ -34,17 +35,6 @@ inline SimScenario screeningScenario(std::size_t friends, int deleted, int block
     return scenario;
 }
 
-// Waits, letting the GUI thread's events run, until `done` holds or the time is up.
-inline bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        QCoreApplication::processEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
 inline SimServiceOptions autoConfirmOptions() {
     SimServiceOptions options = quickServiceOptions();
     options.autoConfirmAfter = std::chrono::milliseconds(10);
@@ -61,7 +51,7 @@ public:
     ScreeningFixture& operator=(const ScreeningFixture&) = delete;
     ~ScreeningFixture() { program_.shutdown(); }
 
-    bool logIn() { return program_.runLoginSequence() == LoginResult::loggedIn; }
+    bool logIn() { return logInAndWait(program_) == LoginResult::loggedIn; }
     // The mass-message file, from UTF-8 lines joined by CR LF.
     void writeMassMessages(const std::string& utf8) {
         writeTextFile(login_.runDir() / "群发信息.txt", fromUtf8(utf8));
@@ -74,7 +64,7 @@ public:
         });
     }
     bool runToTheEnd() {
-        program_.screening().startRun();
+        startRunAndWait(program_);
         return eventually([this] { return !program_.screening().running(); });
     }
 

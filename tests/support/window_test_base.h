@@ -77,7 +77,15 @@ protected:
     // Clicks "登录" and waits until the friend list holds `friends` rows.
     void logIn(int friends) {
         QTest::mouseClick(controls().按钮_登录, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!velmo_->program().loggingIn(), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(controls().超级列表框_好友->model()->rowCount(), friends, 10000);
+    }
+
+    // Clicks "开始" (or "停止") and waits until what the click does has been decided: a start reads the
+    // journal first, then asks and starts.
+    void clickStart() {
+        QTest::mouseClick(controls().按钮_开始群发, Qt::LeftButton);
+        QTRY_VERIFY(!velmo_->program().screening().starting());
     }
 
     // The friends who deleted or blocked the user, by the UserNames of the first login.

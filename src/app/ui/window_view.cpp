@@ -34,7 +34,7 @@ WindowView::~WindowView() {
 namespace {
 
 // The targets of the changes a worker queues: a later change replaces a queued one of the same target.
-enum TargetKind { windowCaption, caption, checkBox, headImage, statusPart, progress, qrWindow, friendRow };
+enum TargetKind { windowCaption, caption, checkBox, headImage, statusPart, progress, qrWindow, qrPicture, friendRow };
 
 }  // namespace
 
@@ -154,22 +154,25 @@ void WindowView::showUpdateLogModal() {
 namespace velmo {
 
 void WindowView::showQrWindow(const Bytes& picture) {
+    // Counted at once, so that a close asked for afterwards closes this code's window.
     ++qrShown_;
-    // A fresh code for an expired one goes into the open window: closing it would end the login.
-    if (qrWindow_) {
-        qrWindow_->controls().图片框_二维码->setJpeg(QByteArray::fromStdString(picture));
-        qrWindow_->raise();
-        return;
-    }
-    // Owned by the main window, so the window manager keeps it above that window.
-    qrWindow_ = new QrCodeWindow(&window_);
-    qrWindow_->setAttribute(Qt::WA_DeleteOnClose);
-    qrWindow_->centreOver(window_);
-    qrWindow_->controls().图片框_二维码->setJpeg(QByteArray::fromStdString(picture));
-    QObject::connect(qrWindow_, &QrCodeWindow::aboutToBeDestroyed, &window_, [this] {
-        if (qrWindowDestroyed_) qrWindowDestroyed_();
+    onGuiThread(TargetKind::qrPicture, 0, [this, picture = QByteArray::fromStdString(picture)] {
+        // A fresh code for an expired one goes into the open window: closing it would end the login.
+        if (qrWindow_) {
+            qrWindow_->controls().图片框_二维码->setJpeg(picture);
+            qrWindow_->raise();
+            return;
+        }
+        // Owned by the main window, so the window manager keeps it above that window.
+        qrWindow_ = new QrCodeWindow(&window_);
+        qrWindow_->setAttribute(Qt::WA_DeleteOnClose);
+        qrWindow_->centreOver(window_);
+        qrWindow_->controls().图片框_二维码->setJpeg(picture);
+        QObject::connect(qrWindow_, &QrCodeWindow::aboutToBeDestroyed, &window_, [this] {
+            if (qrWindowDestroyed_) qrWindowDestroyed_();
+        });
+        qrWindow_->show();
     });
-    qrWindow_->show();
 }
 
 QrCodeWindow* WindowView::qrWindow() const { return qrWindow_; }

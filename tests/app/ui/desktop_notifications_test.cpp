@@ -40,7 +40,7 @@ class DesktopNotificationsTest : public QObject, test::WindowTestBase {
     NotificationService service_;
 
     void runToTheEnd() {
-        QTest::mouseClick(controls().按钮_开始群发, Qt::LeftButton);
+        clickStart();
         QTRY_COMPARE(controls().按钮_开始群发->text(), u"停止"_s);
         QTRY_COMPARE_WITH_TIMEOUT(controls().按钮_开始群发->text(), u"开始"_s, 30000);
     }

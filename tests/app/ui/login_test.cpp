@@ -42,7 +42,8 @@ private Q_SLOTS:
 
     void theButtonLogsInAndOut() {
         start(confirmingPhone());
-        QTest::mouseClick(controls().按钮_登录, Qt::LeftButton);  // returns once the login road has run
+        QTest::mouseClick(controls().按钮_登录, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(velmo_->window().statusPart(1), u"登录成功"_s, 10000);
 
         const auto self = fixture_->service().scenario().self;
         QTRY_COMPARE(controls().标签_微信名称->text(), u"微信名称："_s + QString::fromStdString(self.nickName));
@@ -112,7 +113,8 @@ private Q_SLOTS:
         });
         closer.start();
         QTest::mouseClick(controls().按钮_登录, Qt::LeftButton);
-        QVERIFY(closedAt.time_since_epoch().count() != 0);
+        QTRY_VERIFY(closedAt.time_since_epoch().count() != 0);
+        QTRY_COMPARE(velmo_->window().statusPart(1), u"已取消登录"_s);
         QVERIFY(std::chrono::steady_clock::now() - closedAt < std::chrono::milliseconds(500));
         QCOMPARE(qrTitle, u"请用手机微信扫码登录"_s);
         const QPoint offCentre = qrPlace.center() - velmo_->window().frameGeometry().center();
@@ -130,13 +132,13 @@ private Q_SLOTS:
         int userCloses = 0;
         view.setQrWindowDestroyedHandler([&userCloses] { ++userCloses; });
         view.showQrWindow("first code");
+        QTRY_VERIFY(view.qrWindow() && view.qrWindow()->isVisible());
         const QPointer<QrCodeWindow> first = view.qrWindow();
-        QVERIFY(first && first->isVisible());
 
         view.closeQrWindow();
         QTRY_VERIFY(!first || !first->isVisible());
         view.showQrWindow("second code");
-        QVERIFY(view.qrWindow() && view.qrWindow() != first && view.qrWindow()->isVisible());
+        QTRY_VERIFY(view.qrWindow() && view.qrWindow() != first && view.qrWindow()->isVisible());
         QTRY_VERIFY(!first);
         QCOMPARE(userCloses, 0);
 
@@ -151,10 +153,12 @@ private Q_SLOTS:
         QTimer watcher;
         watcher.setInterval(5);
         connect(&watcher, &QTimer::timeout, this, [&] {
-            if (velmo_->view().qrWindow() && duringLogin.isEmpty()) duringLogin = controls().按钮_登录->text();
+            // Once the login has asked for its code, while it waits for the phone.
+            if (!fixture_->sent("/jslogin").empty() && duringLogin.isEmpty()) duringLogin = controls().按钮_登录->text();
         });
         watcher.start();
         controls().菜单_扫码登录->trigger();
+        QTRY_VERIFY(!duringLogin.isEmpty());
         watcher.stop();
         QCOMPARE(duringLogin, u"退出"_s);
         QCOMPARE(controls().按钮_登录->text(), u"退出"_s);

@@ -45,8 +45,8 @@ private Q_SLOTS:
 
     void startButtonScreensTheTickedFriends() {
         logIn();
-        QTest::mouseClick(controls().按钮_开始群发, Qt::LeftButton);
-        QCOMPARE(controls().按钮_开始群发->text(), u"停止"_s);
+        clickStart();
+        QTRY_COMPARE(controls().按钮_开始群发->text(), u"停止"_s);
         QTRY_VERIFY(velmo_->window().progressBar()->isVisible());
         QTRY_COMPARE_WITH_TIMEOUT(controls().按钮_开始群发->text(), u"开始"_s, 30000);
 
@@ -87,7 +87,7 @@ private Q_SLOTS:
         // The remarks just given are found at once by the menu's deletion.
         controls().编辑框_发送间隔->setText(u"0"_s);
         controls().菜单_删除僵尸备注->trigger();
-        QVERIFY(!dialogs_->messages.isEmpty());
+        QTRY_VERIFY(!dialogs_->messages.isEmpty());
         QVERIFY(dialogs_->messages.last().startsWith(u"删除僵尸备注结束，共删除:"_s));
         // Each zombie has its own remark from before the run back, or none.
         for (const SimContact& before : test::screeningScenario(20, 3, 2).contacts) {
@@ -102,14 +102,14 @@ private Q_SLOTS:
         controls().编辑框_发送间隔->setText(u"100000"_s);  // a second between friends
         QTest::mouseClick(controls().按钮_暂停群发, Qt::LeftButton);
         QCOMPARE(controls().按钮_暂停群发->text(), u"继续"_s);
-        QTest::mouseClick(controls().按钮_开始群发, Qt::LeftButton);
+        clickStart();
         QTest::qWait(300);
         QVERIFY(fixture_->sent("/cgi-bin/mmwebwx-bin/webwxsendmsg").empty());  // paused before the first friend
         QTest::mouseClick(controls().按钮_暂停群发, Qt::LeftButton);
         QCOMPARE(controls().按钮_暂停群发->text(), u"暂停"_s);
         QTRY_COMPARE(fixture_->sent("/cgi-bin/mmwebwx-bin/webwxsendmsg").size(), std::size_t(1));
 
-        QTest::mouseClick(controls().按钮_开始群发, Qt::LeftButton);
+        clickStart();
         QCOMPARE(controls().按钮_开始群发->text(), u"开始"_s);
         const QString cell = shown(controls().超级列表框_好友, 0, 4);
         QTest::qWait(400);
@@ -122,7 +122,7 @@ private Q_SLOTS:
     void refreshListDuringARunIsRefused() {
         logIn();
         controls().编辑框_发送间隔->setText(u"100000"_s);  // a second between friends
-        QTest::mouseClick(controls().按钮_开始群发, Qt::LeftButton);
+        clickStart();
         QTRY_COMPARE(fixture_->sent("/cgi-bin/mmwebwx-bin/webwxsendmsg").size(), std::size_t(1));
         state().friendRows().setTicked(6, false);  // the user unticks a friend the run has not reached
         const auto pages = fixture_->sent("/cgi-bin/mmwebwx-bin/webwxgetcontact").size();
@@ -141,7 +141,7 @@ private Q_SLOTS:
         QCOMPARE(fixture_->sent("/cgi-bin/mmwebwx-bin/webwxgetcontact").size(), pages);
         QVERIFY(!tickShown(6));
         QCOMPARE(controls().超级列表框_好友->model()->rowCount(), 20);
-        QTest::mouseClick(controls().按钮_开始群发, Qt::LeftButton);
+        clickStart();
         QVERIFY(!tickShown(6));
         QTRY_VERIFY(controls().菜单_刷新列表->isEnabled() && controls().标签_导入名单->isEnabled());
     }
@@ -174,8 +174,8 @@ private Q_SLOTS:
         QTest::mouseDClick(friends->viewport(), Qt::LeftButton, {}, cell.center());
         QCOMPARE(dialogs_->inputTitles, QStringList{u"新的备注名"_s});
         const std::string userName = state().contacts().friendAt(1)->userName;
-        QCOMPARE(QString::fromStdString(*fixture_->service().remarkOf(userName)), u"老同学"_s);
         QTRY_COMPARE(shown(friends, 1, 3), u"老同学"_s);
+        QCOMPARE(QString::fromStdString(*fixture_->service().remarkOf(userName)), u"老同学"_s);
     }
 
     void editorShowsSavesAndCancels() {

@@ -51,7 +51,7 @@ private:
                dialogs_->choiceButtons.contains(u"继续|重新开始|取消"_s);
     }
     void startAndBreakOffAfter(std::size_t sent, const std::function<void()>& endTheSession) {
-        QTest::mouseClick(controls().按钮_开始群发, Qt::LeftButton);
+        clickStart();
         QTRY_VERIFY_WITH_TIMEOUT(sends() >= sent, 10000);
         endTheSession();
     }
@@ -140,7 +140,7 @@ private Q_SLOTS:
         int judged = 0;
         for (int row = 0; row < kFriends; ++row) judged += shown(controls().超级列表框_好友, row, 4).isEmpty() ? 0 : 1;
         QVERIFY(judged >= 3);
-        QTest::mouseClick(controls().按钮_开始群发, Qt::LeftButton);
+        clickStart();
         QCOMPARE(velmo_->window().statusPart(1), u"登录已断开，请先重新扫码登录"_s);
         QCOMPARE(controls().按钮_开始群发->text(), u"开始"_s);
         QCOMPARE(sends(), sent);
@@ -158,8 +158,8 @@ private Q_SLOTS:
         logIn();
         QCOMPARE(controls().超级列表框_不是好友->model()->rowCount(), zombiesListed);
         dialogs_->choices = {0};
-        QTest::mouseClick(controls().按钮_开始群发, Qt::LeftButton);
-        QVERIFY(offeredToGoOn());
+        clickStart();
+        QTRY_VERIFY(offeredToGoOn());
         QTRY_COMPARE_WITH_TIMEOUT(controls().按钮_开始群发->text(), u"开始"_s, 30000);
         keepScreenshot("run-went-on");
 
@@ -170,7 +170,7 @@ private Q_SLOTS:
     // but the friends judged): a new program, a new login with new UserNames, and "继续" goes on.
     void aRestartGoesOnWithTheRunInTheJournal() {
         logIn();
-        QTest::mouseClick(controls().按钮_开始群发, Qt::LeftButton);
+        clickStart();
         QTRY_VERIFY_WITH_TIMEOUT(sends() >= 8, 10000);
         velmo_.reset();
 
@@ -180,13 +180,13 @@ private Q_SLOTS:
         QTRY_VERIFY(velmo_->window().statusPart(1).startsWith(u"上次的检测没有完成（上次检测已完成"_s));
         QCOMPARE(controls().超级列表框_不是好友->model()->rowCount(), 0);
         dialogs_->choices = {0};
-        QTest::mouseClick(controls().按钮_开始群发, Qt::LeftButton);
+        clickStart();
         QTRY_VERIFY(offeredToGoOn());
         QTRY_COMPARE_WITH_TIMEOUT(controls().按钮_开始群发->text(), u"开始"_s, 30000);
         checkTheRunWentOnOnce();
 
         // The run is done: the next start offers nothing to go on with and begins afresh.
-        QTest::mouseClick(controls().按钮_开始群发, Qt::LeftButton);
+        clickStart();
         QTRY_COMPARE(controls().按钮_开始群发->text(), u"停止"_s);
         QCOMPARE(std::ranges::count_if(dialogs_->questions,
                                        [](const QString& q) { return q.startsWith(u"继续上次未完成的检测？"_s); }),

@@ -48,12 +48,12 @@ private Q_SLOTS:
         }
         logIn();
         controls().编辑框_发送间隔->clear();
-        QTest::mouseClick(controls().按钮_开始群发, Qt::LeftButton);
+        clickStart();
         QCOMPARE(velmo_->window().statusPart(1), u"请先填写操作间隔（毫秒）"_s);
         QCOMPARE(controls().按钮_开始群发->text(), u"开始"_s);
         controls().编辑框_发送间隔->setText(u"0"_s);
         controls().编辑框_失败暂停->clear();
-        QTest::mouseClick(controls().按钮_开始群发, Qt::LeftButton);
+        clickStart();
         QCOMPARE(velmo_->window().statusPart(1), u"请先填写失败暂停（秒）"_s);
         QTest::qWait(100);
         QVERIFY(fixture_->sent("/cgi-bin/mmwebwx-bin/webwxsendmsg").empty());
@@ -112,7 +112,7 @@ private Q_SLOTS:
         logIn();
         controls().编辑框_发送间隔->setText(u"2000"_s);
         dialogs_->choices = {1};  // "取消"
-        QTest::mouseClick(controls().按钮_开始群发, Qt::LeftButton);
+        clickStart();
         QCOMPARE(dialogs_->choiceButtons.last(), u"开始|取消"_s);
         QCOMPARE(dialogs_->questions.last(),
                  u"将给6位勾选的好友发送消息，他们每一位（包括真正的好友）都会收到这条消息。\n"
@@ -128,7 +128,7 @@ private Q_SLOTS:
         controls().超级列表框_好友->model()->setData(controls().超级列表框_好友->model()->index(0, 0), Qt::Unchecked,
                                                   Qt::CheckStateRole);
         dialogs_->choices = {-1};  // closed without a choice
-        QTest::mouseClick(controls().按钮_开始群发, Qt::LeftButton);
+        clickStart();
         QCOMPARE(dialogs_->questions.last(), u"将按性别和地区给5位勾选的好友设置备注（手机上的备注也会改变）。"_s);
         QCOMPARE(controls().按钮_开始群发->text(), u"开始"_s);
         QVERIFY(fixture_->sent("/cgi-bin/mmwebwx-bin/webwxoplog").empty());
@@ -141,7 +141,7 @@ private Q_SLOTS:
         QVERIFY(dialogs_->questions.isEmpty());
         logIn();
         controls().编辑框_发送间隔->setText(u"20000"_s);  // 200 ms at the tests' scale: the notice comes meanwhile
-        QTest::mouseClick(controls().按钮_开始群发, Qt::LeftButton);
+        clickStart();
         QTRY_COMPARE_WITH_TIMEOUT(controls().按钮_开始群发->text(), u"开始"_s, 20000);
         QTRY_VERIFY(controls().超级列表框_不是好友->model()->rowCount() > 0);
 
@@ -176,7 +176,7 @@ private Q_SLOTS:
     void theStatusSaysWhatIsHappeningDuringARun() {
         logIn();
         controls().编辑框_发送间隔->setText(u"20000"_s);  // 200 ms at the tests' scale
-        QTest::mouseClick(controls().按钮_开始群发, Qt::LeftButton);
+        clickStart();
         QTRY_VERIFY(velmo_->window().statusPart(1).startsWith(u"正在发送 "_s));
         const QString sending = velmo_->window().statusPart(1);
         const int number = sending.mid(5, sending.indexOf(u'/') - 5).toInt();
@@ -187,12 +187,12 @@ private Q_SLOTS:
         QTest::mouseClick(controls().按钮_暂停群发, Qt::LeftButton);
         QCOMPARE(velmo_->window().statusPart(1), u"已暂停"_s);
         QTest::mouseClick(controls().按钮_暂停群发, Qt::LeftButton);
-        QTest::mouseClick(controls().按钮_开始群发, Qt::LeftButton);
+        clickStart();
         QVERIFY2(velmo_->window().statusPart(1).startsWith(u"已停止：已检测"_s) &&
                      velmo_->window().statusPart(1).endsWith(u"/6人"_s),
                  qPrintable(velmo_->window().statusPart(1)));
 
-        QTest::mouseClick(controls().按钮_开始群发, Qt::LeftButton);
+        clickStart();
         QTRY_COMPARE_WITH_TIMEOUT(controls().按钮_开始群发->text(), u"开始"_s, 20000);
         QTRY_COMPARE(velmo_->window().statusPart(1), u"检测完成：共6人，删除1人，拉黑0人，已备注1人"_s);
         keepScreenshot("run-summary");

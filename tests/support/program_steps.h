@@ -1,0 +1,57 @@
+// The program's commands run off the GUI thread and answer through its event
+// loop; these take a command to its end as a test needs, letting the loop run.
+#pragma once
+
+#include <QCoreApplication>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <thread>
+
+#include "app/program.h"
+
+namespace velmo::test {
+
+// Waits, letting the GUI thread's events run, until `done` holds or the time is up.
+inline bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+// Starts the login and returns how it ended; `stopped` when it had not ended within the limit.
+inline LoginResult logInAndWait(Program& program, std::chrono::milliseconds limit = std::chrono::seconds(60)) {
+    // Shared with the callback, which may come after a test that gave up has gone on.
+    const auto result = std::make_shared<std::optional<LoginResult>>();
+    program.logIn([result](LoginResult r) { *result = r; });
+    eventually([&result] { return result->has_value(); }, limit);
+    return result->value_or(LoginResult::stopped);
+}
+
+// Clicks "开始" and waits until the journal has been read and the run started, or the start was refused.
+inline void startRunAndWait(Program& program) {
+    program.screening().startRun();
+    eventually([&program] { return !program.screening().starting(); });
+}
+
+// Waits until the program's start-up, the update check included, is done.
+inline bool startUpAndWait(Program& program) {
+    program.startUp();
+    return eventually([&program] { return program.startedUp(); });
+}
+
+// Waits until the refresh, the export and the remark commands have ended.
+inline bool listWorkDone(Program& program) {
+    return eventually([&program] {
+        return !program.refreshing() && !program.exportingMembers() && !program.deletingZombieRemarks() &&
+               !program.editingRemark();
+    });
+}
+
+}  // namespace velmo::test
