@@ -2,7 +2,6 @@
 // refused remark's failure pause holds the run, the sync loop goes on asking
 // synccheck, since the service ends a session whose checks stop.
 
-#include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 
@@ -59,7 +58,7 @@ private Q_SLOTS:
         QVERIFY(state().screeningOptions().remarkWhileSending);
         setWaits("1000", std::to_string(kFailurePause.count()).c_str());  // at a tenth: 100 ms between friends
         logIn(kFriends);
-        QTest::mouseClick(controls().按钮_开始群发, Qt::LeftButton);
+        clickStart();
 
         // The first zombie's remark is refused, and its failure pause holds the run.
         QTRY_VERIFY_WITH_TIMEOUT(!fixture_->sent(kRemarkPath).empty(), 30000);
