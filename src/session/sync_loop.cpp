@@ -95,7 +95,7 @@ void SyncLoop::run(std::stop_token stop) {
                 if (!syncMessages(stop) || !waitFor(10000, stop)) return;
             }
         }
-        waitFor(3000, stop);
+        waitFor(kSyncCheckPauseMilliseconds, stop);
     }
 }
 

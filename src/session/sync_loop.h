@@ -27,6 +27,9 @@ struct SyncCheck {
 // Nullopt unless the reply holds exactly two quoted numbers.
 std::optional<SyncCheck> readSyncCheck(std::string_view reply);
 
+// The pause after each round of the loop, before the next check.
+inline constexpr int kSyncCheckPauseMilliseconds = 3000;
+
 class SyncLoop {
 public:
     using MessageIntake = std::function<void(const JsonReader& syncReply, std::stop_token)>;

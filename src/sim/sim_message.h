@@ -33,6 +33,8 @@ struct SimRequest {
     std::uint64_t connection = 0;
     // Whether the server keeps that connection open after a whole reply.
     bool keepAlive = false;
+    // When the server had the whole request, body included, and handed it on: tests time the client's pace by it.
+    std::chrono::steady_clock::time_point receivedAt;
 
     // The first header of that name (any case), trimmed; "" when absent.
     std::string header(std::string_view name) const;

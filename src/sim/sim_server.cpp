@@ -318,6 +318,7 @@ bool SimServer::serveOne(SimConnection& connection, std::string& received, bool 
     request.body = received.substr(0, length.bytes);
     received.erase(0, length.bytes);  // the start of the next request, if the client sent one already
 
+    request.receivedAt = std::chrono::steady_clock::now();
     record(request);
     const SimResponse response = dispatch(request);
     if (response.delayBeforeReply.count() > 0 && !control_.sleepFor(response.delayBeforeReply)) return false;

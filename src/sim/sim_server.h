@@ -59,7 +59,7 @@ public:
     // For connections accepted from now on.
     void setKeepAlive(bool keepAlive) { keepAlive_ = keepAlive; }
 
-    // Every complete request received, in arrival order. Malformed requests
+    // Every complete request received, in arrival order, each with the time it came. Malformed requests
     // (answered 400, 411, 413 or 431 by the server itself) are not recorded.
     std::vector<SimRequest> requests() const;
     void clearRequests();

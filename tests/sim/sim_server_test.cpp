@@ -73,8 +73,10 @@ TEST(SimServerRecording, KeepsTheRequestAsReceivedHoweverItIsSplit) {
     for (const auto& delivery : deliveries) {
         SCOPED_TRACE(delivery.name);
         server.clearRequests();
+        const auto sentFrom = std::chrono::steady_clock::now();
         EXPECT_EQ(splitReply(plainExchange(server.plainPort(), delivery.pieces)).statusLine, "HTTP/1.1 200 OK");
         ASSERT_TRUE(server.waitForRequests(1, 2s));
+        const auto answeredBy = std::chrono::steady_clock::now();
         const auto requests = server.requests();
         ASSERT_EQ(requests.size(), 1u);
         const SimRequest& request = requests.front();
@@ -97,6 +99,8 @@ TEST(SimServerRecording, KeepsTheRequestAsReceivedHoweverItIsSplit) {
         EXPECT_EQ(request.header("x-DUP"), "first");
         EXPECT_EQ(request.header("X-Du"), "");
         EXPECT_EQ(request.body, body);
+        EXPECT_GE(request.receivedAt, sentFrom);
+        EXPECT_LE(request.receivedAt, answeredBy);
     }
 }
 

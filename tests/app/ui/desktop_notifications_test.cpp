@@ -55,12 +55,11 @@ private Q_SLOTS:
     }
     void init() {
         service_.bodies.clear();
-        startService(test::screeningScenario(kFriends, 2, 1), test::autoConfirmOptions());
-        openWindow();
+        WindowTestBase::init(test::screeningScenario(kFriends, 2, 1), test::autoConfirmOptions());
         setWaits("10000", "3");
         logIn(kFriends);
     }
-    void cleanup() { endAll(); }
+    void cleanup() { WindowTestBase::cleanup(); }
 
     void theEndOfASessionIsToldEvenWhileTheWindowIsActive() {
         QApplication::setActiveWindow(&velmo_->window());

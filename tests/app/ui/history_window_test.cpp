@@ -44,12 +44,11 @@ private:
 
 private Q_SLOTS:
     void init() {
-        startService(test::screeningScenario(kFriends, 3, 2), test::autoConfirmOptions());
-        openWindow();
+        WindowTestBase::init(test::screeningScenario(kFriends, 3, 2), test::autoConfirmOptions());
         setWaits("10000", "3");  // 100 ms between friends, time enough for each notice on a busy machine
         logIn(kFriends);
     }
-    void cleanup() { endAll(); }
+    void cleanup() { WindowTestBase::cleanup(); }
 
     void theMenuItemsSitInFriendManagementWithAccessibleNames() {
         const QList<QAction*> items = controls().菜单组_好友管理->actions();

@@ -10,45 +10,38 @@
 
 #include <chrono>
 
-#include "app/program.h"
-#include "app/ui/main_window.h"
 #include "app/ui/qr_code_window.h"
-#include "app/ui/velmo_application.h"
 #include "app/ui/window_view.h"
-#include "support/login_fixture.h"
-#include "support/scripted_dialogs.h"
+#include "support/window_test_base.h"
 
 using namespace velmo;
 using namespace Qt::StringLiterals;
 
-class LoginTest : public QObject {
+namespace {
+
+constexpr std::size_t kFriends = 60;
+
+// The phone confirms a login 30 ms after its QR code is fetched.
+SimServiceOptions confirmingPhone() {
+    auto options = test::quickServiceOptions();
+    options.autoConfirmAfter = std::chrono::milliseconds(30);
+    return options;
+}
+
+}  // namespace
+
+class LoginTest : public QObject, test::WindowTestBase {
     Q_OBJECT
 
 private:
-    std::unique_ptr<test::LoginFixture> fixture_;
-    std::unique_ptr<test::ScriptedDialogs> dialogs_;
-    std::unique_ptr<VelmoApplication> velmo_;
-
-    void start(SimServiceOptions options) {
-        fixture_ = std::make_unique<test::LoginFixture>(std::move(options));
-        dialogs_ = std::make_unique<test::ScriptedDialogs>();
-        velmo_ = std::make_unique<VelmoApplication>(fixture_->settings(), *dialogs_);
-        velmo_->show();
-        QTRY_VERIFY(velmo_->window().statusPart(0).startsWith(u"运行时间："_s));
-    }
-    const MainWindowControls& controls() { return velmo_->window().controls(); }
+    // Whether the phone confirms by itself differs from test to test, so each test makes its own service.
+    void start(SimServiceOptions options) { WindowTestBase::init(SimScenario::demo(kFriends), std::move(options)); }
 
 private Q_SLOTS:
-    void cleanup() {
-        velmo_.reset();
-        dialogs_.reset();
-        fixture_.reset();
-    }
+    void cleanup() { WindowTestBase::cleanup(); }
 
     void theButtonLogsInAndOut() {
-        auto options = test::quickServiceOptions();
-        options.autoConfirmAfter = std::chrono::milliseconds(30);
-        start(options);
+        start(confirmingPhone());
         QTest::mouseClick(controls().按钮_登录, Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(velmo_->window().statusPart(1), u"登录成功"_s, 10000);
 
@@ -74,9 +67,9 @@ private Q_SLOTS:
 
     // Before the first login from a run directory: what such logins risk and what the check does.
     void theFirstLoginIsPrecededByWhatItRisks() {
-        auto options = test::quickServiceOptions();
-        options.autoConfirmAfter = std::chrono::milliseconds(30);
-        start(options);
+        startService(SimScenario::demo(kFriends), confirmingPhone());
+        setRisksExplained(false);
+        openWindow();
         dialogs_->choices = {1};  // 取消: nothing happens
         QTest::mouseClick(controls().按钮_登录, Qt::LeftButton);
         QCOMPARE(dialogs_->choiceTitles, QStringList{u"登录前请了解"_s});
@@ -93,9 +86,7 @@ private Q_SLOTS:
         // Said once for the run directory, even after a restart.
         QTest::mouseClick(controls().按钮_登录, Qt::LeftButton);
         velmo_.reset();
-        velmo_ = std::make_unique<VelmoApplication>(fixture_->settings(), *dialogs_);
-        velmo_->show();
-        QTRY_VERIFY(velmo_->window().statusPart(0).startsWith(u"运行时间："_s));
+        openWindow();
         QTest::mouseClick(controls().按钮_登录, Qt::LeftButton);
         QTRY_COMPARE(controls().标签_登录状态->text(), u"登录状态：已登录"_s);
         QCOMPARE(dialogs_->choiceTitles.size(), qsizetype{2});
@@ -157,9 +148,7 @@ private Q_SLOTS:
     }
 
     void theButtonSaysWhatItWillDoAfterAMenuLogin() {
-        auto options = test::quickServiceOptions();
-        options.autoConfirmAfter = std::chrono::milliseconds(30);
-        start(options);
+        start(confirmingPhone());
         QString duringLogin;
         QTimer watcher;
         watcher.setInterval(5);

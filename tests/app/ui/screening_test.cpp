@@ -38,11 +38,10 @@ private:
 
 private Q_SLOTS:
     void init() {
-        startService(test::screeningScenario(20, 3, 2), test::autoConfirmOptions(), "你好\r\n周末好|一起吃饭吗");
-        openWindow();
+        WindowTestBase::init(test::screeningScenario(20, 3, 2), test::autoConfirmOptions(), "你好\r\n周末好|一起吃饭吗");
         setWaits("20000", "3");  // 200 ms between friends, a 30 ms failure pause
     }
-    void cleanup() { endAll(); }
+    void cleanup() { WindowTestBase::cleanup(); }
 
     void startButtonScreensTheTickedFriends() {
         logIn();

@@ -88,11 +88,10 @@ private:
 
 private Q_SLOTS:
     void init() {
-        startService(test::screeningScenario(kFriends, 3, 2), todaysService());
-        openWindow();
+        WindowTestBase::init(test::screeningScenario(kFriends, 3, 2), todaysService());
         setWaits("10000", "3");  // 100 ms between friends, a 30 ms failure pause
     }
-    void cleanup() { endAll(); }
+    void cleanup() { WindowTestBase::cleanup(); }
 
     // Today's service ends the session of a restricted account or way in seconds after the login.
     void anEndRightAfterTheLoginIsSaidAsARestrictionAndASecondOneAdvisesWaiting() {
@@ -176,8 +175,7 @@ private Q_SLOTS:
         velmo_.reset();
 
         openWindow();
-        controls().编辑框_发送间隔->setText(u"10000"_s);
-        controls().编辑框_失败暂停->setText(u"3"_s);
+        setWaits("10000", "3");
         logIn();
         QTRY_VERIFY(velmo_->window().statusPart(1).startsWith(u"上次的检测没有完成（上次检测已完成"_s));
         QCOMPARE(controls().超级列表框_不是好友->model()->rowCount(), 0);

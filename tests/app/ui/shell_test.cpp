@@ -11,15 +11,12 @@
 
 #include <filesystem>
 
-#include "app/program.h"
-#include "app/ui/main_window.h"
-#include "app/ui/velmo_application.h"
 #include "app/ui/window_view.h"
 #include "contacts/friend_list_view.h"
+#include "core/ini_file.h"
 #include "text/code_pages.h"
 #include "text/text_files.h"
-#include "support/scripted_dialogs.h"
-#include "support/temp_dir.h"
+#include "support/window_test_base.h"
 
 using namespace velmo;
 using namespace Qt::StringLiterals;
@@ -38,39 +35,16 @@ ContactRecord person(const char* nick, const char* initials, int zombie = 0) {
 
 }  // namespace
 
-class ShellTest : public QObject {
+class ShellTest : public QObject, test::WindowTestBase {
     Q_OBJECT
 
 private:
-    std::unique_ptr<test::TempDir> dir_;
-    std::unique_ptr<test::ScriptedDialogs> dialogs_;
-    std::unique_ptr<VelmoApplication> velmo_;
-
-    RunSettings settings() const {
-        RunSettings s;
-        s.runDir = dir_->path();
-        return s;
-    }
-    const MainWindowControls& controls() { return velmo_->window().controls(); }
-    std::vector<bool> ticks() { return velmo_->program().state().friendRows().ticks(); }
-    QString cellShown(QTreeView* view, int row, int column) {
-        return view->model()->index(row, column).data().toString();
-    }
+    std::vector<bool> ticks() { return state().friendRows().ticks(); }
 
 private Q_SLOTS:
-    void init() {
-        dir_ = std::make_unique<test::TempDir>();
-        dialogs_ = std::make_unique<test::ScriptedDialogs>();
-        velmo_ = std::make_unique<VelmoApplication>(settings(), *dialogs_);
-        velmo_->show();
-        // Start-up resets the lists, so every test begins after it.
-        QTRY_VERIFY(velmo_->window().statusPart(0).startsWith(u"运行时间："_s));
-    }
-    void cleanup() {
-        velmo_.reset();
-        dialogs_.reset();
-        dir_.reset();
-    }
+    // Nobody logs in: the service stands by. Start-up resets the lists, so every test begins after it.
+    void init() { WindowTestBase::init(SimScenario::demo(0), test::quickServiceOptions()); }
+    void cleanup() { WindowTestBase::cleanup(); }
 
     void startUpShowsCaptionClockAndUpdateLog() {
         QTRY_COMPARE(velmo_->window().windowTitle(), u"VelmoV3.0.5 --- 全网首发 微信好友管理辅助软件 快速找出你的僵尸粉！"_s);
@@ -79,8 +53,9 @@ private Q_SLOTS:
         QCOMPARE(controls().标签_好友数量->text(), u"微信好友数量：0"_s);
         QCOMPARE(controls().标签_僵尸粉数量->text(), u"僵尸粉数量：0"_s);
         QCOMPARE(controls().标签_登录状态->text(), u"登录状态"_s);
-        QVERIFY(std::filesystem::is_directory(dir_->path() / "log/sync"));
-        QVERIFY(std::filesystem::exists(dir_->path() / "zi_zeru_ve.ini"));
+        QVERIFY(std::filesystem::is_directory(fixture_->runDir() / "log/sync"));
+        // The settings file notes the version whose update log was shown.
+        QVERIFY(!readIniValue(fixture_->runDir() / "zi_zeru_ve.ini", "auto_reply", fromUtf8("版本号 ")).empty());
     }
 
     void closingTheWindowStopsTheWorkers() {
@@ -112,7 +87,7 @@ private Q_SLOTS:
         fillFriendListView(program.state(), velmo_->view());
         QTreeView* list = controls().超级列表框_好友;
         QTRY_COMPARE(list->model()->rowCount(), 4);
-        QCOMPARE(cellShown(list, 0, 1), u"alice"_s);
+        QCOMPARE(shown(list, 0, 1), u"alice"_s);
         QCOMPARE(list->model()->index(0, 0).data(Qt::CheckStateRole).value<Qt::CheckState>(), Qt::Checked);
         QVERIFY(controls().选择框_好友全选->isChecked());
         QCOMPARE(controls().标签_好友数量->text(), u"微信好友数量：4"_s);
@@ -150,22 +125,22 @@ private Q_SLOTS:
         QCOMPARE(dialogs_->messages,
                  (QStringList{u"已保存到运行目录下'粉丝列表.txt'"_s, u"已保存到运行目录下'僵尸列表.txt'"_s,
                               u"已保存到运行目录下'僵尸列表.txt'"_s, u"已保存到运行目录下'\\好友信息.txt'"_s}));
-        QCOMPARE(readFileBytes(dir_->path() / "僵尸列表.txt"), fromUtf8("编号\t微信名称\t性别\t备注名称\r\n1\talice\t女\t"));
-        QVERIFY(std::filesystem::exists(dir_->path() / "粉丝列表.txt"));
-        QVERIFY(std::filesystem::exists(dir_->path() / "好友信息.txt"));
+        QCOMPARE(readFileBytes(fixture_->runDir() / "僵尸列表.txt"), fromUtf8("编号\t微信名称\t性别\t备注名称\r\n1\talice\t女\t"));
+        QVERIFY(std::filesystem::exists(fixture_->runDir() / "粉丝列表.txt"));
+        QVERIFY(std::filesystem::exists(fixture_->runDir() / "好友信息.txt"));
     }
 
     void importShowsAnExportedListInTheZombieView() {
-        const auto file = dir_->path() / "zombies.txt";
+        const auto file = fixture_->runDir() / "zombies.txt";
         writeTextFile(file, fromUtf8("编号\t微信名称\t性别\t备注名称\r\n1\t张三\t男\tA0000Tarsel检测僵尸0001\r\n"));
         dialogs_->fileToOpen = QString::fromStdString(file.string());
         QTest::mouseClick(controls().标签_导入名单, Qt::LeftButton);
-        QCOMPARE(dialogs_->openedIn, QString::fromStdString(dir_->path().string()));  // where the exports are
+        QCOMPARE(dialogs_->openedIn, QString::fromStdString(fixture_->runDir().string()));  // where the exports are
         QTreeView* zombies = controls().超级列表框_不是好友;
         QTRY_COMPARE(zombies->model()->rowCount(), 1);
-        QCOMPARE(cellShown(zombies, 0, 0), u"1"_s);
-        QCOMPARE(cellShown(zombies, 0, 1), u"张三"_s);
-        QCOMPARE(cellShown(zombies, 0, 2), u"A0000Tarsel检测僵尸0001"_s);
+        QCOMPARE(shown(zombies, 0, 0), u"1"_s);
+        QCOMPARE(shown(zombies, 0, 1), u"张三"_s);
+        QCOMPARE(shown(zombies, 0, 2), u"A0000Tarsel检测僵尸0001"_s);
         QCOMPARE(zombies->model()->headerData(2, Qt::Horizontal).toString(), u"备注名"_s);
         QCOMPARE(controls().标签_僵尸粉数量->text(), u"僵尸粉数量：1"_s);
 

@@ -31,10 +31,9 @@ private:
 
 private Q_SLOTS:
     void init() {
-        startService(test::screeningScenario(6, 1, 0), test::autoConfirmOptions());
-        openWindow();
+        WindowTestBase::init(test::screeningScenario(6, 1, 0), test::autoConfirmOptions());
     }
-    void cleanup() { endAll(); }
+    void cleanup() { WindowTestBase::cleanup(); }
 
     void numberBoxesTakeDigitsOnlyAndAnEmptyOneIsRefused() {
         for (QLineEdit* box : {controls().编辑框_发送间隔, controls().编辑框_失败暂停}) {
