@@ -3,6 +3,9 @@
 #pragma once
 
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QPointer>
+#include <QTimer>
 
 #include <chrono>
 #include <functional>
@@ -25,12 +28,18 @@ inline bool eventually(const std::function<bool()>& done, std::chrono::milliseco
     return true;
 }
 
-// Starts the login and returns how it ended; `stopped` when it had not ended within the limit.
+// Starts the login and returns how it ended; `stopped` when it had not ended within the limit. The event
+// loop waits for the answer without polling, so a timed program can measure the road's own CPU.
 inline LoginResult logInAndWait(Program& program, std::chrono::milliseconds limit = std::chrono::seconds(60)) {
     // Shared with the callback, which may come after a test that gave up has gone on.
     const auto result = std::make_shared<std::optional<LoginResult>>();
-    program.logIn([result](LoginResult r) { *result = r; });
-    eventually([&result] { return result->has_value(); }, limit);
+    QEventLoop loop;
+    QTimer::singleShot(limit, &loop, &QEventLoop::quit);
+    program.logIn([result, waiting = QPointer<QEventLoop>(&loop)](LoginResult r) {
+        *result = r;
+        if (waiting) waiting->quit();
+    });
+    if (!result->has_value()) loop.exec();
     return result->value_or(LoginResult::stopped);
 }
 
