@@ -103,19 +103,20 @@ void Program::startUp() {
         return;
     }
     // The window works meanwhile; a login waits until start-up is done.
-    startingUp_.start([url = updateInfoUrl(state_.settings().updateHost), transport = state_.settings().transport](std::stop_token stop) {
-        return fetchLatestVersion(url, transport, stop);
-    },
-                      [this](int latest) {
-                          if (offerUpdate(state_.settings(), view_, latest)) {
-                              // The updater takes over. Only this process ends: other copies may be screening
-                              // other accounts.
-                              shutdown();
-                              QTimer::singleShot(updaterHeadStart(), [] { QCoreApplication::exit(0); });
-                              return;
-                          }
-                          finishStartUp();
-                      });
+    const RunSettings& settings = state_.settings();
+    startingUp_.start(
+        [url = updateInfoUrl(settings.updateHost), transport = settings.transport](std::stop_token stop) {
+            return fetchLatestVersion(url, transport, stop);
+        },
+        [this](int latest) {
+            if (!offerUpdate(state_.settings(), view_, latest)) {
+                finishStartUp();
+                return;
+            }
+            // The updater takes over. Only this process ends: other copies may be screening other accounts.
+            shutdown();
+            QTimer::singleShot(updaterHeadStart(), [] { QCoreApplication::exit(0); });
+        });
 }
 
 void Program::finishStartUp() {
@@ -234,6 +235,10 @@ void Program::whenStartedUp(std::function<void()> then) {
     } else {
         onStartedUp_ = std::move(then);
     }
+}
+
+bool Program::listWorkRunning() const {
+    return contactsRead_.running() || memberExport_.running() || remarkDeletion_.running() || remarkEdit_.running();
 }
 
 void Program::stopListWork() {

@@ -68,10 +68,7 @@ public:
     // without a session. Refused, with a status text, while a run or another operation works on the lists.
     void refreshContacts();
     // A refresh, the group-member export, the remark deletion or a remark edit is under way.
-    bool refreshing() const { return contactsRead_.running(); }
-    bool exportingMembers() const { return memberExport_.running(); }
-    bool deletingZombieRemarks() const { return remarkDeletion_.running(); }
-    bool editingRemark() const { return remarkEdit_.running(); }
+    bool listWorkRunning() const;
     // The link "导入名单": shows the name list `chooseFile` names in the zombie list; refused as the refresh is.
     void importNameList(const std::function<std::string()>& chooseFile);
     // The run's buttons and options.

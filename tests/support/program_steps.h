@@ -57,10 +57,7 @@ inline bool startUpAndWait(Program& program) {
 
 // Waits until the refresh, the export and the remark commands have ended.
 inline bool listWorkDone(Program& program) {
-    return eventually([&program] {
-        return !program.refreshing() && !program.exportingMembers() && !program.deletingZombieRemarks() &&
-               !program.editingRemark();
-    });
+    return eventually([&program] { return !program.listWorkRunning(); });
 }
 
 }  // namespace velmo::test
