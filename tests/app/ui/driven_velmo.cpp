@@ -15,6 +15,7 @@
 
 #include <cstdio>
 
+#include "app/program.h"
 #include "app/ui/main_window.h"
 #include "app/ui/velmo_application.h"
 #include "core/run_settings.h"
@@ -71,7 +72,9 @@ int main(int argc, char** argv) {
                 QTest::mouseClick(startButton, Qt::LeftButton);
                 return;
             case Step::starting:
-                if (startButton->text() == u"停止"_s) step = Step::running;
+                // The start reads the journal, asks, and starts; a run with little left may end before the
+                // next poll, so the button's "停止" alone cannot tell that it began.
+                if (!velmo.program().screening().starting()) step = Step::running;
                 return;
             case Step::running:
                 if (startButton->text() != u"开始"_s) return;
